@@ -1,0 +1,74 @@
+// What one PC is made of: the owner's machine.toml, resolved to paths.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace machine {
+
+enum class VideoKind { color, mono };
+enum class FpuKind { host, emulated, none };
+enum class DefectOp { read, format, recalibrate };
+
+struct DefectSpec {
+    uint16_t cylinder = 0;
+    uint8_t head = 0;
+    uint8_t sector = 0;  // 0: the whole track
+    DefectOp op = DefectOp::read;
+    uint8_t status = 0x10;
+    uint32_t times = 0;  // 0: always; N: the first N attempts of each run
+};
+
+struct DriveSpec {
+    std::filesystem::path image;        // absolute, inside the folder
+    std::filesystem::path track_store;  // absolute, inside the folder
+    uint16_t cylinders = 615;
+    uint8_t heads = 4;
+    uint8_t sectors = 17;
+    std::vector<DefectSpec> defects;
+};
+
+enum class PrinterMode { ready, offline, paper_out, fails_after };
+
+struct PrinterState {
+    PrinterMode mode = PrinterMode::ready;
+    uint32_t fails_after = 0;  // bytes taken before it stops, for fails_after
+};
+
+// "ready", "offline", "paper-out", "fails-after:N"; nullopt when not one of them.
+std::optional<PrinterState> parse_printer_state(std::string_view text);
+std::string printer_state_name(const PrinterState& state);
+
+struct MachineConfig {
+    std::filesystem::path folder;
+    uint8_t model = 0xFC;
+    uint8_t rom_byte = 0x32;
+    uint32_t cpu_mhz = 8;
+    VideoKind video = VideoKind::color;
+
+    FpuKind fpu_kind = FpuKind::emulated;
+    std::string fpu_fault;  // emulated only
+    bool fpu_switch = true;
+
+    std::filesystem::path printer_output;  // absolute, inside the folder
+    PrinterState printer_state;
+
+    std::optional<DriveSpec> disks[2];  // [0] drive C (80h), [1] drive D (81h)
+
+    std::filesystem::path cmos_file;          // cmos.bin
+    std::filesystem::path clock_offset_file;  // clock offset, seconds
+
+    // --clock: the virtual clock starts here and stands still for this run.
+    std::optional<std::chrono::sys_seconds> fixed_clock;
+};
+
+// A state file that does not load: names the file and the fault.
+struct LoadError {
+    std::string file;
+    std::string fault;
+};
+
+}  // namespace machine

@@ -1,0 +1,33 @@
+// Drive files: the flat image and the track store beside it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "machine/config.h"
+
+namespace machine {
+
+struct TrackRef {
+    uint16_t cylinder;
+    uint8_t head;
+};
+
+// Makes the drive's image (zero-filled) and track store where they do not
+// exist yet; never overwrites. `interleave` nullopt: every track
+// unformatted. `marked_bad`: marked as the model's own controller marks
+// them (IDs with flag 80h on model FCh, the whole track otherwise).
+void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int> interleave,
+                        const std::vector<TrackRef>& marked_bad);
+
+struct DriveFormatState {
+    uint32_t tracks = 0;
+    uint32_t formatted = 0;       // tracks with IDs
+    uint32_t with_bad_marks = 0;  // a bad-flagged ID or marked bad whole
+    std::optional<int> interleave;  // the interleave seen on the tracks, if one
+};
+
+// Throws LoadError when the files do not load.
+DriveFormatState inspect_drive(const DriveSpec& spec);
+
+}  // namespace machine

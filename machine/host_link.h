@@ -1,0 +1,41 @@
+// The narrow interface through which the machine reaches whoever runs it
+// (the headless driver, the terminal, a test).
+#pragma once
+#include <cstdint>
+
+namespace machine {
+
+class Machine;
+
+struct Keystroke {
+    uint8_t ascii = 0;
+    uint8_t scan = 0;
+    bool ctrl_break = false;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // The program asks for a key and none is queued: give the next one.
+    // False when there are no keys left (a finished script).
+    virtual bool wait_key(Machine& m, Keystroke& key) = 0;
+    // A key typed ahead while the program was busy, if any.
+    virtual bool poll_key(Machine&, Keystroke&) { return false; }
+    // A counted busy-wait of this many iterations (pacing in a terminal).
+    virtual void busy_wait(Machine&, uint64_t /*iterations*/) {}
+    // Called now and then during long work (screen refresh).
+    virtual void tick(Machine&) {}
+};
+
+// How a program run ends. Thrown by the machine through end_program and
+// caught by the host only; program code never catches it.
+enum class EndReason { dos_exit, ctrl_break, restart, keys_exhausted };
+
+struct ProgramEnd {
+    EndReason reason;
+    int code;  // DOS return code for dos_exit
+};
+
+[[noreturn]] void end_program(EndReason reason, int code = 0);
+
+}  // namespace machine

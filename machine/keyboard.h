@@ -1,0 +1,36 @@
+// The keyboard queue of BIOS keystrokes (ASCII, scan code).
+#pragma once
+#include <cstdint>
+#include <deque>
+
+#include "machine/config.h"
+#include "machine/host_link.h"
+#include "platform/regs.h"
+
+namespace machine {
+
+class Machine;
+
+class Keyboard {
+public:
+    Keyboard(Machine& m, const MachineConfig& config);
+
+    // BIOS INT 16h function 00h.
+    void int16(platform::Regs& r);
+
+    // Waits for a keystroke: the queue first, then the host. Ends the run
+    // (keys_exhausted) when the host has none left.
+    Keystroke read();
+    // A keystroke waits (queue or the host's type-ahead); takes nothing.
+    bool pending();
+    // Looks at the waiting keystroke without taking it.
+    bool peek(Keystroke& key);
+    void flush();
+    void push(const Keystroke& key) { queue_.push_back(key); }
+
+private:
+    Machine& m_;
+    std::deque<Keystroke> queue_;
+};
+
+}  // namespace machine

@@ -1,0 +1,49 @@
+// Video text buffer: page 0, 80 x 25 cells, BIOS INT 10h.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "machine/config.h"
+#include "platform/regs.h"
+
+namespace machine {
+
+class Machine;
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0x07;
+};
+
+class Video {
+public:
+    static constexpr int rows = 25, cols = 80;
+
+    Video(Machine& m, const MachineConfig& config);
+
+    void int10(platform::Regs& r);
+
+    const Cell& cell(int row, int col) const { return cells_[row * cols + col]; }
+    Cell& cell(int row, int col) { return cells_[row * cols + col]; }
+    int cursor_row() const { return cursor_row_; }  // may stand at 25 (off screen)
+    int cursor_col() const { return cursor_col_; }
+    void set_cursor(int row, int col) { cursor_row_ = row; cursor_col_ = col; ++generation_; }
+    uint8_t mode() const { return mode_; }
+    // Grows with every change of cells, cursor or mode (for redraws).
+    uint64_t generation() const { return generation_; }
+
+    // Shared with the DOS console: write at the cursor keeping the
+    // attribute, and scroll the whole screen up one line.
+    void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr);
+    void touch() { ++generation_; }
+
+private:
+    Machine& m_;
+    std::array<Cell, rows * cols> cells_{};
+    int cursor_row_ = 0, cursor_col_ = 0;
+    uint8_t cursor_start_ = 6, cursor_end_ = 7;
+    uint8_t mode_ = 3;
+    uint64_t generation_ = 0;
+};
+
+}  // namespace machine
