@@ -1,0 +1,1 @@
+#include "conlib/keyboard.h"

@@ -1,0 +1,1 @@
+#include "conlib/screen.h"

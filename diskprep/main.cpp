@@ -1,0 +1,6 @@
+#include "diskprep/diskprep.h"
+#include "host/run.h"
+
+int main(int argc, char** argv) {
+    return host::run_program({"diskprep", diskprep_main, false}, argc, argv);
+}

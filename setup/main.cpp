@@ -1,0 +1,6 @@
+#include "setup/setup.h"
+#include "host/run.h"
+
+int main(int argc, char** argv) {
+    return host::run_program({"setup", setup_main, false}, argc, argv);
+}
