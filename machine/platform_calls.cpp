@@ -18,12 +18,22 @@
 
 using machine::Machine;
 
+namespace {
+// The machine, after giving its host a chance to refresh the screen and
+// take type-ahead during long work.
+Machine& working_machine() {
+    Machine& m = Machine::current();
+    if (m.host()) m.host()->tick(m);
+    return m;
+}
+}  // namespace
+
 namespace platform {
 
-void int10(Regs& r) { Machine::current().video().int10(r); }
-void int13(Regs& r, std::span<uint8_t> es_bx) { Machine::current().disks().int13(r, es_bx); }
+void int10(Regs& r) { working_machine().video().int10(r); }
+void int13(Regs& r, std::span<uint8_t> es_bx) { working_machine().disks().int13(r, es_bx); }
 void int16(Regs& r) { Machine::current().keyboard().int16(r); }
-void int17(Regs& r) { Machine::current().printer().int17(r); }
+void int17(Regs& r) { working_machine().printer().int17(r); }
 void int1a(Regs& r) { Machine::current().clock().int1a(r); }
 
 uint8_t read_far_byte(uint16_t segment, uint16_t offset) {
@@ -32,7 +42,7 @@ uint8_t read_far_byte(uint16_t segment, uint16_t offset) {
 void far_jump(uint16_t segment, uint16_t offset) { Machine::current().system().far_jump(segment, offset); }
 void busy_wait(uint32_t iterations) { Machine::current().system().busy_wait(iterations); }
 
-void int21(Regs& r, uint8_t* ds_dx) { Machine::current().dos().int21(r, ds_dx); }
+void int21(Regs& r, uint8_t* ds_dx) { working_machine().dos().int21(r, ds_dx); }
 uint8_t dos_start_al() { return Machine::current().start_al(); }
 
 int std_printf(const char* format, ...) {
