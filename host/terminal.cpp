@@ -1,16 +1,353 @@
 #include "host/terminal.h"
 
+#include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "host/cp437.h"
+#include "host/exit_status.h"
+#include "host/terminal_attrs.h"
+#include "host/terminal_keys.h"
+#include "machine/keyboard.h"
+#include "machine/printer.h"
+#include "machine/video.h"
 
 namespace host {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto refresh_interval = std::chrono::milliseconds(30);
+
+// Standard error is held in a file while curses owns the screen and shown
+// once the terminal is restored.
+class StderrHold {
+public:
+    StderrHold() {
+        file_ = std::tmpfile();
+        saved_ = dup(2);
+        if (file_ && saved_ >= 0) dup2(fileno(file_), 2);
+    }
+    ~StderrHold() { release(); }
+    // Puts standard error back; gives what was written meanwhile.
+    std::string release() {
+        std::string text;
+        if (saved_ < 0) return text;
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+        if (file_) {
+            std::rewind(file_);
+            char buf[512];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text.append(buf, n);
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        return text;
+    }
+    int saved_fd() const { return saved_; }
+
+private:
+    FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+volatile sig_atomic_t curses_active = 0;
+int held_stderr_fd = -1;
+
+// A fatal signal restores the terminal before the process dies of it.
+void restore_on_signal(int sig) {
+    if (curses_active) {
+        endwin();
+        curses_active = 0;
+    }
+    if (held_stderr_fd >= 0) dup2(held_stderr_fd, 2);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT};
+
+class CursesSession {
+public:
+    CursesSession() {
+        std::setlocale(LC_ALL, "");
+        utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        for (int sig : fatal_signals) std::signal(sig, restore_on_signal);
+        initscr();
+        curses_active = 1;
+        raw();  // Ctrl-C and Ctrl-\ arrive as keys, not signals
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        set_escdelay(25);
+        if (has_colors()) {
+            start_color();
+            wide_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+            for (int fg = 0; fg < (wide_colours_ ? 16 : 8); ++fg)
+                for (int bg = 0; bg < 8; ++bg)
+                    init_pair(short(1 + fg * 8 + bg), short(curses_colour(fg) % (wide_colours_ ? 16 : 8)),
+                              short(curses_colour(bg)));
+        }
+    }
+    ~CursesSession() { end(); }
+    void end() {
+        if (!curses_active) return;
+        endwin();
+        curses_active = 0;
+        for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
+    }
+
+    attr_t curses_attr(uint8_t attr, bool mono) const {
+        TerminalLook look = look_of(attr, mono);
+        attr_t a = A_NORMAL;
+        if (look.blink) a |= A_BLINK;
+        if (look.underline) a |= A_UNDERLINE;
+        if (look.reverse) a |= A_REVERSE;
+        if (!has_colors()) {
+            if (look.bold || look.fg >= 8) a |= A_BOLD;
+            if (!mono && look.bg != 0) a |= A_REVERSE;
+            return a;
+        }
+        int fg = look.fg;
+        if (!wide_colours_ && fg >= 8) {
+            a |= A_BOLD;
+            fg -= 8;
+        }
+        if (look.bold) a |= A_BOLD;
+        return a | COLOR_PAIR(1 + fg * 8 + look.bg);
+    }
+    bool utf8() const { return utf8_; }
+
+private:
+    bool utf8_ = false;
+    bool wide_colours_ = false;
+};
+
+class TerminalHost : public machine::Host {
+public:
+    TerminalHost(CursesSession& session, machine::Machine& m) : session_(session), m_(m) {}
+
+    bool wait_key(machine::Machine& m, machine::Keystroke& key) override {
+        draw(true);
+        for (;;) {
+            int code = getch();
+            if (code == ERR) continue;
+            if (code == KEY_RESIZE) {
+                draw(true);
+                continue;
+            }
+            if (too_small()) continue;
+            if (code == panel_key) {
+                open_panel(m);
+                draw(true);
+                continue;
+            }
+            if (auto k = keystroke_for_terminal_key(code)) {
+                key = *k;
+                return true;
+            }
+        }
+    }
+
+    bool poll_key(machine::Machine&, machine::Keystroke& key) override {
+        nodelay(stdscr, TRUE);
+        bool got = false;
+        for (;;) {
+            int code = getch();
+            if (code == ERR) break;
+            if (code == KEY_RESIZE || code == panel_key) {
+                draw(true);  // the panel opens when the program next waits
+                if (code == panel_key) panel_wanted_ = true;
+                continue;
+            }
+            if (auto k = keystroke_for_terminal_key(code)) {
+                key = *k;
+                got = true;
+                break;
+            }
+        }
+        nodelay(stdscr, FALSE);
+        return got;
+    }
+
+    void busy_wait(machine::Machine& m, uint64_t iterations) override {
+        draw(true);
+        // 8 cycles an iteration at cpu_mhz: microseconds = iterations * 8 / MHz.
+        uint64_t mhz = m.config().cpu_mhz ? m.config().cpu_mhz : 8;
+        std::this_thread::sleep_for(std::chrono::microseconds(iterations * 8 / mhz));
+    }
+
+    void tick(machine::Machine& m) override {
+        auto now = Clock::now();
+        if (now - last_draw_ < refresh_interval) return;
+        draw(false);
+        // Keys typed while the program is busy wait in the type-ahead queue.
+        machine::Keystroke key;
+        while (poll_key(m, key)) m.keyboard().push(key);
+    }
+
+    bool switched_off() const { return switched_off_; }
+
+private:
+    bool too_small() const { return LINES < 25 || COLS < 80; }
+
+    void draw(bool force) {
+        machine::Video& v = m_.video();
+        if (!force && v.generation() == drawn_generation_) {
+            last_draw_ = Clock::now();
+            return;
+        }
+        if (too_small()) {
+            erase();
+            mvprintw(0, 0, "The PC's screen needs a terminal of at least 80 x 25;");
+            mvprintw(1, 0, "this one is %d x %d. Please enlarge the window.", COLS, LINES);
+            refresh();
+            last_draw_ = Clock::now();
+            return;
+        }
+        bool mono = v.mode() == 7;
+        for (int row = 0; row < machine::Video::rows; ++row) {
+            move(row, 0);
+            for (int col = 0; col < machine::Video::cols; ++col) {
+                const machine::Cell& c = v.cell(row, col);
+                attrset(session_.curses_attr(c.attr, mono));
+                if (c.ch >= 0x20 && c.ch < 0x7F)
+                    addch(chtype(c.ch));
+                else if (session_.utf8())
+                    addstr(cp437_glyph(c.ch));
+                else
+                    addch(c.ch == 0 ? ' ' : '?');
+            }
+        }
+        attrset(A_NORMAL);
+        if (LINES >= 26) draw_status_line();
+        if (v.cursor_row() < machine::Video::rows && v.cursor_col() < machine::Video::cols) {
+            curs_set(1);
+            move(v.cursor_row(), v.cursor_col());
+        } else {
+            curs_set(0);
+        }
+        refresh();
+        drawn_generation_ = v.generation();
+        last_draw_ = Clock::now();
+        if (panel_wanted_) {
+            panel_wanted_ = false;
+            open_panel(m_);
+            draw(true);
+        }
+    }
+
+    void draw_status_line() {
+        const machine::MachineConfig& c = m_.config();
+        std::string line = " " + c.folder.string();
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "  model %02Xh", c.model);
+        line += buf;
+        for (int d = 0; d < 2; ++d) {
+            line += d == 0 ? "  C: " : "  D: ";
+            if (c.disks[d]) {
+                std::snprintf(buf, sizeof buf, "%ux%ux%u", c.disks[d]->cylinders, c.disks[d]->heads,
+                              c.disks[d]->sectors);
+                line += buf;
+            } else {
+                line += "none";
+            }
+        }
+        line += "  printer " + machine::printer_state_name(m_.printer().state());
+        const std::string key = "Ctrl-] panel ";
+        if (int(line.size() + key.size()) < COLS) line.append(COLS - line.size() - key.size(), ' ');
+        line += key;
+        attrset(A_REVERSE);
+        mvaddnstr(25, 0, line.c_str(), COLS);
+        attrset(A_NORMAL);
+    }
+
+    void open_panel(machine::Machine& m) {
+        static const char* const lines[] = {
+            " Machine panel                      ",
+            "                                    ",
+            "  1  printer ready                  ",
+            "  2  printer offline                ",
+            "  3  printer out of paper           ",
+            "  q  switch off (quit the program)  ",
+            "  Esc  back to the program          ",
+        };
+        for (;;) {
+            int top = 8, left = 22;
+            attrset(A_REVERSE);
+            for (int i = 0; i < 7; ++i) mvaddstr(top + i, left, lines[i]);
+            std::string state = " printer: " + machine::printer_state_name(m.printer().state());
+            state.resize(36, ' ');
+            mvaddstr(top + 7, left, state.c_str());
+            attrset(A_NORMAL);
+            curs_set(0);
+            refresh();
+            int code = getch();
+            machine::PrinterState s = m.printer().state();
+            switch (code) {
+            case '1': s.mode = machine::PrinterMode::ready; m.printer().set_state(s); break;
+            case '2': s.mode = machine::PrinterMode::offline; m.printer().set_state(s); break;
+            case '3': s.mode = machine::PrinterMode::paper_out; m.printer().set_state(s); break;
+            case 'q':
+            case 'Q':
+                switched_off_ = true;
+                machine::end_program(machine::EndReason::ctrl_break);
+            case 0x1B:
+            case panel_key: return;
+            default: break;
+            }
+            if (code == KEY_RESIZE) draw(true);
+        }
+    }
+
+    CursesSession& session_;
+    machine::Machine& m_;
+    uint64_t drawn_generation_ = ~uint64_t(0);
+    Clock::time_point last_draw_{};
+    bool panel_wanted_ = false;
+    bool switched_off_ = false;
+};
+
+}  // namespace
+
 bool terminal_available() { return isatty(0) && isatty(1); }
 
-RunResult run_in_terminal(machine::Machine&, ProgramMain, std::string_view) {
-    RunResult r;
-    r.exit_status = 64;
-    r.messages = "no terminal front end yet\n";
-    return r;
+RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_view command_tail) {
+    RunResult result;
+    StderrHold hold;
+    held_stderr_fd = hold.saved_fd();
+    {
+        CursesSession session;
+        TerminalHost terminal(session, m);
+        m.set_host(&terminal);
+        try {
+            machine::MachineScope scope(m);
+            program(command_tail);
+            result.reason = machine::EndReason::dos_exit;
+            result.exit_status = 0;
+        } catch (const machine::ProgramEnd& end) {
+            result.reason = end.reason;
+            result.exit_status = exit_status_for(end);
+            if (terminal.switched_off()) result.messages += "the machine was switched off from the panel\n";
+        }
+        m.set_host(nullptr);
+        session.end();
+    }
+    held_stderr_fd = -1;
+    result.messages = hold.release() + result.messages;
+    if (result.reason == machine::EndReason::restart) result.messages += restart_message();
+    return result;
 }
 
 }  // namespace host

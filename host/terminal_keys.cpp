@@ -1,0 +1,66 @@
+#include "host/terminal_keys.h"
+
+#include <curses.h>
+
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// PC scan codes of the US keyboard for the printable characters.
+uint8_t scan_of_printable(char c) {
+    static const char* const rows[] = {
+        "1234567890-=",   // 02h-0Dh
+        "qwertyuiop[]",   // 10h-1Bh
+        "asdfghjkl;'`",   // 1Eh-29h
+        "zxcvbnm,./",     // 2Ch-35h
+    };
+    static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
+    static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
+    if (c == ' ') return 0x39;
+    if (c == '\\' || c == '|') return 0x2B;
+    for (int i = 0; i < 4; ++i) {
+        if (const char* p = std::strchr(rows[i], c); p && c) return uint8_t(first[i] + (p - rows[i]));
+        if (const char* p = std::strchr(shifted[i], c); p && c) return uint8_t(first[i] + (p - shifted[i]));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<machine::Keystroke> keystroke_for_terminal_key(int code) {
+    using machine::Keystroke;
+    auto extended = [](uint8_t scan) { return Keystroke{0x00, scan, false}; };
+    switch (code) {
+    case KEY_UP: return extended(0x48);
+    case KEY_DOWN: return extended(0x50);
+    case KEY_LEFT: return extended(0x4B);
+    case KEY_RIGHT: return extended(0x4D);
+    case KEY_HOME: return extended(0x47);
+    case KEY_END: return extended(0x4F);
+    case KEY_PPAGE: return extended(0x49);
+    case KEY_NPAGE: return extended(0x51);
+    case KEY_IC: return extended(0x52);
+    case KEY_DC: return extended(0x53);
+    case KEY_BACKSPACE:
+    case 0x7F:
+    case 0x08: return Keystroke{0x08, 0x0E, false};
+    case KEY_ENTER:
+    case '\n':
+    case '\r': return Keystroke{0x0D, 0x1C, false};
+    case 0x1B: return Keystroke{0x1B, 0x01, false};
+    case '\t': return Keystroke{0x09, 0x0F, false};
+    case break_key: return Keystroke{0x00, 0x00, true};
+    case panel_key: return std::nullopt;
+    default: break;
+    }
+    if (code >= KEY_F(1) && code <= KEY_F(10)) return extended(uint8_t(0x3B + code - KEY_F(1)));
+    if (code >= 0x20 && code < 0x7F) return Keystroke{uint8_t(code), scan_of_printable(char(code)), false};
+    if (code >= 0x01 && code <= 0x1A) {  // Ctrl-A .. Ctrl-Z: the letter's key
+        return Keystroke{uint8_t(code), scan_of_printable(char('a' + code - 1)), false};
+    }
+    return std::nullopt;
+}
+
+}  // namespace host
