@@ -15,6 +15,8 @@ void wait_for_enter();
 void flush_keyboard();
 void read_line(uint8_t max_chars);
 uint16_t read_number();
+// read_number's conversion of `count` typed characters; FFFFh for none.
+uint16_t number_from_line(const uint8_t* chars, uint8_t count);
 Flag ask_yes_no();      // clear for Y/y, set for N/n
 uint8_t ask_c_or_d();   // the letter as typed
 uint8_t ask_drive();    // 80h or 81h
