@@ -1,5 +1,6 @@
 // The interleave number and the sector-ID table.
 #pragma once
+#include <cstdint>
 
 namespace diskprep {
 
@@ -8,5 +9,13 @@ void init_interleave();
 void set_bad_flags();
 // Flags of the first sectors_per_track pairs become 00h (not on model FEh).
 void clear_bad_flags();
+
+// Writes (00h, sector) pairs for `sectors` sectors at interleave `step`
+// (1 to sectors - 1) into the first `sectors` pairs of `table` (512
+// bytes); later pairs keep what they held. Sector 1 stands at position 0,
+// and each next sector at the first free position from the previous one's
+// position plus `step`, counted round the track, so every sector appears
+// once. For 17 sectors that is position (k x step) mod 17 for sector k + 1.
+void build_interleave_table(uint8_t* table, uint8_t sectors, uint8_t step);
 
 }  // namespace diskprep

@@ -1,0 +1,7 @@
+#include "diskprep/disk_state.h"
+
+namespace diskprep {
+
+DiskState disk_state;
+
+}  // namespace diskprep
