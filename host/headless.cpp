@@ -1,6 +1,93 @@
 #include "host/headless.h"
+
+#include "host/exit_status.h"
+#include "host/keys.h"
+#include "machine/printer.h"
+
 namespace host {
-std::string Snapshot::to_json() const { return "{}"; }
-Snapshot take_snapshot(machine::Machine&, std::string_view when) { Snapshot s; s.when = when; return s; }
-RunResult run_headless(machine::Machine&, ProgramMain, std::string_view, std::string_view) { return {}; }
+
+namespace {
+
+// Hands out the keys one at a time, only when the program waits for one.
+class ScriptHost : public machine::Host {
+public:
+    ScriptHost(KeySource& keys, std::vector<Snapshot>& snaps) : keys_(keys), snaps_(snaps) {}
+
+    bool wait_key(machine::Machine& m, machine::Keystroke& key) override {
+        KeyItem item;
+        while (keys_.next(item)) {
+            switch (item.kind) {
+            case KeyItem::Kind::snap: snaps_.push_back(take_snapshot(m, "snap")); break;
+            case KeyItem::Kind::printer: m.printer().set_state(item.printer); break;
+            case KeyItem::Kind::key: key = item.key; return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    KeySource& keys_;
+    std::vector<Snapshot>& snaps_;
+};
+
+class ListSource : public KeySource {
+public:
+    explicit ListSource(std::vector<KeyItem> items) : items_(std::move(items)) {}
+    bool next(KeyItem& item) override {
+        if (at_ == items_.size()) return false;
+        item = items_[at_++];
+        return true;
+    }
+
+private:
+    std::vector<KeyItem> items_;
+    size_t at_ = 0;
+};
+
+// Puts back the machine's previous host however the run ends.
+class HostInstalled {
+public:
+    HostInstalled(machine::Machine& m, machine::Host* h) : m_(m), previous_(m.host()) { m.set_host(h); }
+    ~HostInstalled() { m_.set_host(previous_); }
+    HostInstalled(const HostInstalled&) = delete;
+    HostInstalled& operator=(const HostInstalled&) = delete;
+
+private:
+    machine::Machine& m_;
+    machine::Host* previous_;
+};
+
+}  // namespace
+
+RunResult run_headless(machine::Machine& m, ProgramMain program, KeySource& keys,
+                       std::string_view command_tail) {
+    RunResult result;
+    ScriptHost script(keys, result.snaps);
+    {
+        HostInstalled installed(m, &script);
+        machine::MachineScope scope(m);
+        try {
+            // A program that returns ends as through DOS with that code.
+            const int code = program(command_tail);
+            result.reason = machine::EndReason::dos_exit;
+            result.exit_status = code & 0xFF;
+        } catch (const machine::ProgramEnd& end) {
+            result.reason = end.reason;
+            result.exit_status = exit_status_for(end);
+            if (end.reason == machine::EndReason::restart) result.messages += restart_message();
+            if (end.reason == machine::EndReason::keys_exhausted)
+                result.messages += "no keys left while the program waited for one\n";
+        }
+    }
+    result.final_screen = take_snapshot(m, "end");
+    result.snaps.push_back(result.final_screen);
+    return result;
+}
+
+RunResult run_headless(machine::Machine& m, ProgramMain program, std::string_view keys,
+                       std::string_view command_tail) {
+    ListSource source(parse_keys(keys));
+    return run_headless(m, program, source, command_tail);
+}
+
 }  // namespace host

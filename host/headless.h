@@ -39,8 +39,24 @@ struct UsageError {
 };
 
 // Runs `program` on `m` with the keys of `keys` (key notation); throws
-// UsageError on bad notation before the program starts.
+// UsageError on bad notation before the program starts. Each key is handed
+// over only when the program waits for one, never as type-ahead; the
+// directives before a key take effect at that moment.
 RunResult run_headless(machine::Machine& m, ProgramMain program, std::string_view keys,
+                       std::string_view command_tail = "");
+
+struct KeyItem;
+
+// Where the keys of a headless run come from, one item at a time.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // The next key or directive; nullopt when there are no more.
+    virtual bool next(KeyItem& item) = 0;
+};
+
+// The same run with keys from any source (standard input, say).
+RunResult run_headless(machine::Machine& m, ProgramMain program, KeySource& keys,
                        std::string_view command_tail = "");
 
 }  // namespace host
