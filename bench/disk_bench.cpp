@@ -1,0 +1,163 @@
+// diskprep against the virtual fixed disk on the largest drive this
+// program's buffer takes (1024 cylinders, 16 heads, 25 sectors), each set
+// beside the plain file access of the same image it has to compete with.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "diskprep/diskprep.h"
+#include "diskprep/disk_ops.h"
+#include "machine/machine.h"
+#include "tests/support/temp_machine.h"
+
+#ifdef PCMAINT_HAVE_BENCHMARK
+#include <benchmark/benchmark.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t cylinders = 1024;
+constexpr uint8_t heads = 16;
+constexpr uint8_t sectors = 25;
+constexpr size_t track_bytes = size_t(sectors) * 512;
+constexpr size_t image_bytes = size_t(cylinders) * heads * track_bytes;
+
+// Menu item 2 on drive C, no unreadable track, then Exit.
+constexpr const char* surface_keys = "2<Enter>c<Enter>y<Enter><Enter>0<Enter>";
+// Menu item 4 on drive C, no bad-track list, then Exit.
+constexpr const char* format_keys = "4<Enter>c<Enter>y<Enter>n<Enter>0<Enter>";
+
+testsupport::TempMachine& largest_machine() {
+    static std::unique_ptr<testsupport::TempMachine> tm = [] {
+        testsupport::MachineOptions options;
+        testsupport::DriveOptions c;
+        c.cylinders = cylinders;
+        c.heads = heads;
+        c.sectors = sectors;
+        c.interleave = 3;
+        options.c = c;
+        return std::make_unique<testsupport::TempMachine>(options);
+    }();
+    return *tm;
+}
+
+std::filesystem::path image_path() { return largest_machine().config().disks[0]->image; }
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The image file read from start to end, a track at a time.
+double plain_read() {
+    std::vector<char> buffer(track_bytes);
+    auto start = Clock::now();
+    std::FILE* f = std::fopen(image_path().c_str(), "rb");
+    if (!f) return 0;
+    size_t total = 0;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), f)) total += n;
+    std::fclose(f);
+    double t = seconds_since(start);
+    if (total != image_bytes) std::fprintf(stderr, "plain read: %zu of %zu bytes\n", total, image_bytes);
+    return t;
+}
+
+// A file of the image's size written from start to end, a track at a time.
+double plain_write() {
+    std::vector<char> buffer(track_bytes, char(0xF6));
+    auto path = largest_machine().dir() / "plain-write.img";
+    auto start = Clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    for (size_t done = 0; done < image_bytes; done += track_bytes) std::fwrite(buffer.data(), 1, buffer.size(), f);
+    std::fflush(f);
+    std::fclose(f);
+    double t = seconds_since(start);
+    std::filesystem::remove(path);
+    return t;
+}
+
+double run_program(const char* keys) {
+    auto start = Clock::now();
+    largest_machine().run(diskprep_main, keys);
+    return seconds_since(start);
+}
+
+// One read of a whole track, diskprep's own call down to the image file.
+struct TrackReader {
+    machine::Machine m{largest_machine().config()};
+    machine::MachineScope scope{m};
+    uint32_t track = 0;
+    bool read_next() {
+        uint16_t cylinder = uint16_t(track / heads % cylinders);
+        uint8_t head = uint8_t(track % heads);
+        ++track;
+        return !diskprep::read_track(diskprep::make_track(cylinder, head, 0x80), sectors).failed;
+    }
+};
+
+}  // namespace
+
+#ifdef PCMAINT_HAVE_BENCHMARK
+
+static void surface_analysis_vs_plain_read(benchmark::State& state) {
+    double program = 0, plain = 0;
+    for (auto _ : state) {
+        double t = run_program(surface_keys);
+        state.SetIterationTime(t);
+        program += t;
+        plain += plain_read();
+    }
+    state.counters["plain_read_s"] = plain / double(state.iterations());
+    state.counters["ratio"] = program / plain;
+}
+BENCHMARK(surface_analysis_vs_plain_read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void track_read_through_stack(benchmark::State& state) {
+    TrackReader reader;
+    uint64_t failures = 0;
+    for (auto _ : state) failures += !reader.read_next();
+    state.counters["failures"] = double(failures);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(track_bytes));
+}
+BENCHMARK(track_read_through_stack)->Unit(benchmark::kMicrosecond);
+
+static void unconditional_format_vs_plain_write(benchmark::State& state) {
+    double program = 0, plain = 0;
+    for (auto _ : state) {
+        double t = run_program(format_keys);
+        state.SetIterationTime(t);
+        program += t;
+        plain += plain_write();
+    }
+    state.counters["plain_write_s"] = plain / double(state.iterations());
+    state.counters["ratio"] = program / plain;
+}
+BENCHMARK(unconditional_format_vs_plain_write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
+
+#else
+
+int main() {
+    double program = run_program(surface_keys);
+    double plain = plain_read();
+    std::printf("surface analysis %.3f s, plain read %.3f s, ratio %.2f\n", program, plain, program / plain);
+
+    TrackReader reader;
+    constexpr int reads = 20000;
+    auto start = Clock::now();
+    int failures = 0;
+    for (int i = 0; i < reads; ++i) failures += !reader.read_next();
+    std::printf("one track read %.2f us (%d failures)\n", seconds_since(start) / reads * 1e6, failures);
+
+    program = run_program(format_keys);
+    plain = plain_write();
+    std::printf("unconditional format %.3f s, plain write %.3f s, ratio %.2f\n", program, plain, program / plain);
+    return 0;
+}
+
+#endif
