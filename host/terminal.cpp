@@ -147,8 +147,9 @@ public:
                 draw(true);
                 continue;
             }
-            if (too_small()) continue;
-            if (code == panel_key) {
+            // Keys still reach the PC while the window is too small to show
+            // it; only the panel needs the room.
+            if (code == panel_key && !too_small()) {
                 open_panel(m);
                 draw(true);
                 continue;
