@@ -1,4 +1,5 @@
+#include "setup/form.h"
 #include "setup/setup.h"
 
-// Placeholder until the program is built.
-int setup_main(std::string_view) { return 0; }
+// No command tail of its own; the program ends through the machine.
+int setup_main(std::string_view) { setup::run_setup(); }
