@@ -1,9 +1,209 @@
+// The default machine, the state files of a new folder, the folder lock.
 #include "host/folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "host/cmos_layout.h"
+
+namespace fs = std::filesystem;
+
 namespace host {
-machine::MachineConfig load_folder(const std::filesystem::path& dir) { machine::MachineConfig c; c.folder = dir; return c; }
-void create_default_folder(const std::filesystem::path&) {}
-void create_missing_state(const machine::MachineConfig&, const CreateOptions&) {}
-std::array<uint8_t, 64> default_cmos(const machine::MachineConfig&) { return {}; }
-FolderLock::FolderLock(const std::filesystem::path&) {}
-FolderLock::~FolderLock() = default;
+
+namespace {
+
+// The default drive C: one track already marked bad and one gone
+// unreadable, both away from the diagnostic cylinder (614), so that a
+// first Surface Analysis shows one of each.
+constexpr machine::TrackRef default_marked_track{300, 1};
+constexpr machine::DefectSpec default_unreadable_track{100, 2, 0, machine::DefectOp::read, 0x10, 0};
+
+// Base memory 640 KB; extended memory 384 KB, the rest of the first MB.
+constexpr uint16_t default_base_kb = 640;
+constexpr uint16_t default_extended_kb = 384;
+
+[[noreturn]] void write_fault(const fs::path& p, int e) {
+    throw machine::LoadError{p.string(), std::string("cannot be written (") + std::strerror(e) + ")"};
+}
+
+// Writes a file that does not exist yet, whole or not at all: the bytes go
+// to a temporary name first and are then linked under their name, which
+// fails rather than replaces when the name exists meanwhile.
+void write_new_file(const fs::path& p, std::string_view bytes) {
+    std::error_code ec;
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return;
+    fs::path tmp = p;
+    tmp += ".new-" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) write_fault(p, errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            write_fault(p, e);
+        }
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        write_fault(p, e);
+    }
+    int r = ::link(tmp.c_str(), p.c_str());
+    int e = errno;
+    ::unlink(tmp.c_str());
+    if (r != 0 && e != EEXIST) write_fault(p, e);
+}
+
+struct Civil {
+    int year, month, day, hour, minute, second, weekday;  // weekday 0 = Sunday
+};
+
+Civil civil_now(const machine::MachineConfig& config) {
+    if (config.fixed_clock) {
+        using namespace std::chrono;
+        sys_days days = floor<std::chrono::days>(*config.fixed_clock);
+        year_month_day ymd{days};
+        hh_mm_ss hms{*config.fixed_clock - days};
+        return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(hms.hours().count()),
+                int(hms.minutes().count()), int(hms.seconds().count()),
+                int(weekday{days}.c_encoding())};
+    }
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+}
+
+}  // namespace
+
+bool host_has_x87() {
+#if defined(__i386__) || defined(__x86_64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+machine::MachineConfig default_config(const fs::path& dir) {
+    machine::MachineConfig c;
+    c.folder = dir;
+    c.model = 0xFC;
+    c.rom_byte = 0x32;
+    c.cpu_mhz = 8;
+    c.video = machine::VideoKind::color;
+    c.fpu_kind = host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated;
+    c.fpu_fault.clear();
+    c.fpu_switch = true;
+    c.printer_output = dir / "printer.txt";
+    c.printer_state = machine::PrinterState{};
+    machine::DriveSpec d;
+    d.image = dir / "disk-c.img";
+    d.track_store = dir / ("disk-c.img" + std::string(track_store_suffix));
+    d.cylinders = 615;
+    d.heads = 4;
+    d.sectors = 17;
+    d.defects = {default_unreadable_track};
+    c.disks[0] = d;
+    c.disks[1].reset();
+    c.cmos_file = dir / cmos_file_name;
+    c.clock_offset_file = dir / clock_offset_file_name;
+    return c;
+}
+
+CreateOptions default_create_options() {
+    CreateOptions o;
+    o.interleave = 3;
+    o.marked_bad[0] = {default_marked_track};
+    return o;
+}
+
+void create_default_folder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw machine::LoadError{dir.string(), "cannot be made (" + ec.message() + ")"};
+    const fs::path toml = dir / machine_toml_name;
+    // An owner's machine.toml already there is kept, and so is its format:
+    // the default marks belong to the default drive only.
+    bool ours = fs::symlink_status(toml, ec).type() == fs::file_type::not_found;
+    if (ours) write_new_file(toml, machine_toml_text(default_config(dir)));
+    machine::MachineConfig config = load_folder(dir);
+    create_missing_state(config, ours ? default_create_options() : CreateOptions{});
+}
+
+void create_missing_state(const machine::MachineConfig& config, const CreateOptions& options) {
+    for (int i = 0; i < 2; ++i)
+        if (config.disks[i])
+            machine::create_drive_files(*config.disks[i], config.model, options.interleave, options.marked_bad[i]);
+    std::array<uint8_t, 64> cmos = default_cmos(config);
+    write_new_file(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
+    // The printer's output starts empty; the clock offset file is the
+    // clock's own and a missing one means no offset.
+    if (!config.printer_output.empty()) write_new_file(config.printer_output, "");
+}
+
+std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config) {
+    using namespace cmos;
+    Image r{};
+    Civil now = civil_now(config);
+    r[seconds] = to_bcd(now.second);
+    r[minutes] = to_bcd(now.minute);
+    r[hours] = to_bcd(now.hour);
+    r[weekday] = to_bcd(now.weekday + 1);
+    r[day] = to_bcd(now.day);
+    r[month] = to_bcd(now.month);
+    r[year] = to_bcd(now.year % 100);
+    r[century] = to_bcd(now.year / 100 % 100);
+    r[status_a] = 0x26;  // 32.768 kHz time base, 1024 Hz periodic rate
+    r[status_b] = 0x02;  // 24-hour mode, BCD, clock running
+    r[status_d] = 0x80;  // battery good: the registers are valid
+    r[diagnostic] = 0x00;
+    r[diskettes] = uint8_t(diskette_2hd << 4 | diskette_none);
+    for (int i = 0; i < 2; ++i)
+        if (config.disks[i]) {
+            const machine::DriveSpec& d = *config.disks[i];
+            set_fixed_disk_type(r, i, disk_type_for(d.cylinders, d.heads, d.sectors));
+        }
+    uint8_t video = config.video == machine::VideoKind::mono ? video_mono : video_color80;
+    r[equipment] = uint8_t(equip_diskettes | (config.fpu_kind != machine::FpuKind::none ? equip_coprocessor : 0) |
+                           video << 4 | (1 - 1) << 6);  // one diskette drive
+    set_word(r, base_low, default_base_kb);
+    set_word(r, ext_low, default_extended_kb);
+    set_word(r, ext_copy_low, default_extended_kb);
+    store_checksum(r);
+    return r;
+}
+
+FolderLock::FolderLock(const fs::path& dir) {
+    const fs::path p = dir / lock_file_name;
+    fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) {
+        int e = errno;
+        if (e == ENOENT && !fs::is_directory(dir)) throw machine::LoadError{dir.string(), "missing"};
+        throw machine::LoadError{p.string(), std::string("cannot be opened (") + std::strerror(e) + ")"};
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        if (e == EWOULDBLOCK) throw machine::LoadError{dir.string(), "in use by another program"};
+        throw machine::LoadError{p.string(), std::string("cannot be locked (") + std::strerror(e) + ")"};
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/config.h"
@@ -12,9 +13,31 @@
 
 namespace host {
 
+// The files of a folder that machine.toml does not name.
+inline constexpr const char* machine_toml_name = "machine.toml";
+inline constexpr const char* cmos_file_name = "cmos.bin";
+inline constexpr const char* clock_offset_file_name = "clock-offset";
+inline constexpr const char* lock_file_name = "machine.lock";
+// Each drive's track store lies beside its image: "<image>.tracks".
+inline constexpr const char* track_store_suffix = ".tracks";
+
 // Reads and checks machine.toml; every path resolved inside the folder.
 // Throws machine::LoadError naming the file and the fault.
 machine::MachineConfig load_folder(const std::filesystem::path& dir);
+
+// The same checks on a machine.toml text meant for `dir` (errors name
+// dir/machine.toml); the folder must exist.
+machine::MachineConfig parse_machine_toml(std::string_view text, const std::filesystem::path& dir);
+
+// The machine.toml text for a config, with comments; paths written
+// relative to config.folder.
+std::string machine_toml_text(const machine::MachineConfig& config);
+
+// The default machine for `dir` (paths resolved lexically inside it).
+machine::MachineConfig default_config(const std::filesystem::path& dir);
+
+// Whether this build runs on a host with an x87 unit.
+bool host_has_x87();
 
 // The default machine, written into an empty or missing folder.
 void create_default_folder(const std::filesystem::path& dir);
@@ -23,6 +46,9 @@ struct CreateOptions {
     std::optional<int> interleave = 3;  // nullopt: unformatted
     std::vector<machine::TrackRef> marked_bad[2];  // per drive C, D
 };
+
+// The default machine's format: interleave 3, its one track marked bad.
+CreateOptions default_create_options();
 
 // Makes every state file the config names that is missing.
 void create_missing_state(const machine::MachineConfig& config, const CreateOptions& options);

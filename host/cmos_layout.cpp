@@ -1,0 +1,75 @@
+#include "host/cmos_layout.h"
+
+namespace host::cmos {
+
+namespace {
+constexpr DiskType disk_types[] = {
+    {1, 306, 4},  {2, 615, 4},  {3, 615, 6},  {4, 940, 8},  {5, 940, 6},  {6, 615, 4},
+    {7, 462, 8},  {8, 733, 5},  {9, 900, 15}, {10, 820, 3}, {11, 855, 5}, {12, 855, 7},
+    {13, 306, 8}, {14, 733, 7}, {16, 612, 4}, {17, 977, 5}, {18, 977, 7}, {19, 1024, 7},
+    {20, 733, 5}, {21, 733, 7}, {22, 733, 5}, {23, 306, 4},
+};
+}  // namespace
+
+std::string_view diskette_name(uint8_t code) {
+    switch (code) {
+    case diskette_none: return "none";
+    case diskette_2d: return "2D";
+    case diskette_2hd: return "2HD";
+    default: return {};
+    }
+}
+
+std::span<const DiskType> standard_disk_types() { return disk_types; }
+
+std::optional<DiskType> standard_disk_type(int number) {
+    for (const DiskType& t : disk_types)
+        if (t.number == number) return t;
+    return std::nullopt;
+}
+
+int disk_type_for(uint16_t cylinders, uint8_t heads, uint8_t sectors) {
+    if (sectors == 17)
+        for (const DiskType& t : disk_types)  // ascending: the first is the lowest
+            if (t.cylinders == cylinders && t.heads == heads) return t.number;
+    return user_disk_type;
+}
+
+int fixed_disk_type(const Image& r, int drive) {
+    uint8_t nibble = drive == 0 ? r[fixed_disks] >> 4 : r[fixed_disks] & 0x0F;
+    if (nibble != 0x0F) return nibble;
+    uint8_t ext = r[drive == 0 ? ext_type_c : ext_type_d];
+    return ext >= 16 && ext <= 47 ? ext : 15;
+}
+
+void set_fixed_disk_type(Image& r, int drive, int type) {
+    uint8_t nibble = type >= 16 ? 0x0F : uint8_t(type);
+    r[drive == 0 ? ext_type_c : ext_type_d] = type >= 16 ? uint8_t(type) : 0;
+    if (drive == 0)
+        r[fixed_disks] = uint8_t((r[fixed_disks] & 0x0F) | nibble << 4);
+    else
+        r[fixed_disks] = uint8_t((r[fixed_disks] & 0xF0) | nibble);
+}
+
+std::string_view video_name(uint8_t code) {
+    switch (code & 3) {
+    case video_ega: return "reserved or EGA card";
+    case video_color40: return "colour/graphics card, 40 columns";
+    case video_color80: return "colour/graphics card, 80 columns";
+    default: return "monochrome card, 80 columns";
+    }
+}
+
+uint16_t checksum(const Image& r) {
+    unsigned sum = 0;
+    for (int i = sum_first; i <= sum_last; ++i) sum += r[i];
+    return uint16_t(sum);
+}
+
+void store_checksum(Image& r) {
+    uint16_t sum = checksum(r);
+    r[checksum_high] = uint8_t(sum >> 8);
+    r[checksum_low] = uint8_t(sum);
+}
+
+}  // namespace host::cmos

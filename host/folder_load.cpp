@@ -1,0 +1,252 @@
+// Loading machine.toml: schema, defaults, checks, the path rule.
+//
+// A key that is not in the schema is refused (a typo such as "cylinder"
+// would otherwise leave a drive of the default size unnoticed). A key that
+// is missing takes the default machine's value, except a drive's geometry,
+// which must be given, and a defect's cylinder and head. Defect defaults:
+// sector 0 (whole track), op "read", status 10h, times 0 (always).
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include <toml++/toml.h>
+
+#include "host/folder.h"
+#include "host/folder_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+struct Fault {
+    std::string text;
+};
+
+[[noreturn]] void fail(std::string text) { throw Fault{std::move(text)}; }
+
+std::string key_name(std::string_view key) { return "'" + std::string(key) + "'"; }
+
+void check_keys(const toml::table& t, std::string_view where, std::initializer_list<std::string_view> known) {
+    for (const auto& [k, v] : t) {
+        bool ok = false;
+        for (std::string_view n : known) ok = ok || k.str() == n;
+        if (!ok) fail("unknown key " + key_name(where.empty() ? std::string(k.str())
+                                                            : std::string(where) + "." + std::string(k.str())));
+    }
+}
+
+std::string key_of(std::string_view where, std::string_view key) {
+    return where.empty() ? std::string(key) : std::string(where) + "." + std::string(key);
+}
+
+// An integer in [lo, hi], or `fallback` when missing.
+int64_t integer(const toml::table& t, std::string_view where, std::string_view key, int64_t lo, int64_t hi,
+                std::optional<int64_t> fallback) {
+    const toml::node* n = t.get(key);
+    std::string name = key_name(key_of(where, key));
+    if (!n) {
+        if (!fallback) fail(name + " is missing");
+        return *fallback;
+    }
+    if (!n->is_integer()) fail(name + " must be an integer");
+    int64_t v = n->as_integer()->get();
+    if (v < lo || v > hi)
+        fail(name + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + "-" + std::to_string(hi));
+    return v;
+}
+
+std::string string(const toml::table& t, std::string_view where, std::string_view key, std::string fallback) {
+    const toml::node* n = t.get(key);
+    if (!n) return fallback;
+    if (!n->is_string()) fail(key_name(key_of(where, key)) + " must be a string");
+    return n->as_string()->get();
+}
+
+bool boolean(const toml::table& t, std::string_view where, std::string_view key, bool fallback) {
+    const toml::node* n = t.get(key);
+    if (!n) return fallback;
+    if (!n->is_boolean()) fail(key_name(key_of(where, key)) + " must be true or false");
+    return n->as_boolean()->get();
+}
+
+const toml::table* table(const toml::table& t, std::string_view where, std::string_view key) {
+    const toml::node* n = t.get(key);
+    if (!n) return nullptr;
+    if (!n->is_table()) fail(key_name(key_of(where, key)) + " must be a table");
+    return n->as_table();
+}
+
+template <typename E>
+E choice(const toml::table& t, std::string_view where, std::string_view key, E fallback,
+         std::initializer_list<std::pair<std::string_view, E>> names) {
+    const toml::node* n = t.get(key);
+    if (!n) return fallback;
+    std::string name = key_name(key_of(where, key));
+    if (!n->is_string()) fail(name + " must be a string");
+    std::string v = n->as_string()->get();
+    std::string list;
+    for (const auto& [text, value] : names) {
+        if (v == text) return value;
+        list += (list.empty() ? "" : ", ") + std::string(text);
+    }
+    fail(name + " is \"" + v + "\", not one of " + list);
+}
+
+struct Resolver {
+    fs::path root;
+    std::vector<std::pair<fs::path, std::string>> taken;  // resolved path, key
+
+    fs::path operator()(const std::string& name, const std::string& key) {
+        fs::path p;
+        std::string fault = resolve_in_folder(root, name, &p);
+        if (!fault.empty()) fail(key_name(key) + " (\"" + name + "\") " + fault);
+        for (const auto& [other, other_key] : taken)
+            if (other == p) fail(key_name(key) + " (\"" + name + "\") names the same file as " + other_key);
+        taken.emplace_back(p, key);
+        return p;
+    }
+};
+
+machine::DefectSpec defect(const toml::table& t, const std::string& where, const machine::DriveSpec& d) {
+    check_keys(t, where, {"cylinder", "head", "sector", "op", "status", "times"});
+    machine::DefectSpec s;
+    auto cyl = integer(t, where, "cylinder", 0, INT64_MAX, std::nullopt);
+    auto head = integer(t, where, "head", 0, INT64_MAX, std::nullopt);
+    auto sector = integer(t, where, "sector", 0, INT64_MAX, 0);
+    if (cyl >= d.cylinders)
+        fail(key_name(where) + " cylinder " + std::to_string(cyl) + " is outside the drive (0-" +
+             std::to_string(d.cylinders - 1) + ")");
+    if (head >= d.heads)
+        fail(key_name(where) + " head " + std::to_string(head) + " is outside the drive (0-" +
+             std::to_string(d.heads - 1) + ")");
+    if (sector > d.sectors)
+        fail(key_name(where) + " sector " + std::to_string(sector) + " is outside the drive (1-" +
+             std::to_string(d.sectors) + ", or 0 for the whole track)");
+    s.cylinder = uint16_t(cyl);
+    s.head = uint8_t(head);
+    s.sector = uint8_t(sector);
+    s.op = choice(t, where, "op", machine::DefectOp::read,
+                  {{"read", machine::DefectOp::read},
+                   {"format", machine::DefectOp::format},
+                   {"recalibrate", machine::DefectOp::recalibrate}});
+    s.status = uint8_t(integer(t, where, "status", 1, 255, 0x10));
+    s.times = uint32_t(integer(t, where, "times", 0, UINT32_MAX, 0));
+    return s;
+}
+
+machine::DriveSpec drive(const toml::table& t, const std::string& where, char letter, Resolver& resolve) {
+    check_keys(t, where, {"image", "cylinders", "heads", "sectors", "defect"});
+    machine::DriveSpec d;
+    std::string image = string(t, where, "image", std::string("disk-") + letter + ".img");
+    d.image = resolve(image, where + ".image");
+    d.track_store = resolve(image + track_store_suffix, where + ".image (its track store)");
+    d.cylinders = uint16_t(integer(t, where, "cylinders", 1, 1024, std::nullopt));
+    d.heads = uint8_t(integer(t, where, "heads", 1, 16, std::nullopt));
+    d.sectors = uint8_t(integer(t, where, "sectors", 1, 63, std::nullopt));
+    if (const toml::node* n = t.get("defect")) {
+        std::string key = where + ".defect";
+        if (!n->is_array_of_tables()) fail(key_name(key) + " must be an array of tables ([[" + key + "]])");
+        int i = 0;
+        for (const toml::node& e : *n->as_array())
+            d.defects.push_back(defect(*e.as_table(), key + " #" + std::to_string(++i), d));
+    }
+    return d;
+}
+
+machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
+    check_keys(t, "", {"model", "rom_byte", "cpu_mhz", "video", "fpu", "printer", "disk"});
+    machine::MachineConfig c = default_config(root);
+    c.disks[0].reset();
+    c.model = uint8_t(integer(t, "", "model", 0, 255, c.model));
+    c.rom_byte = uint8_t(integer(t, "", "rom_byte", 0, 255, c.rom_byte));
+    c.cpu_mhz = uint32_t(integer(t, "", "cpu_mhz", 1, 1000, c.cpu_mhz));
+    c.video = choice(t, "", "video", c.video,
+                     {{"color", machine::VideoKind::color}, {"mono", machine::VideoKind::mono}});
+
+    static const toml::table empty;
+    const toml::table* fpu = table(t, "", "fpu");
+    if (!fpu) fpu = &empty;
+    check_keys(*fpu, "fpu", {"kind", "fault", "switch"});
+    c.fpu_kind = choice(*fpu, "fpu", "kind", c.fpu_kind,
+                        {{"host", machine::FpuKind::host},
+                         {"emulated", machine::FpuKind::emulated},
+                         {"none", machine::FpuKind::none}});
+    c.fpu_fault = string(*fpu, "fpu", "fault", "");
+    if (!c.fpu_fault.empty() && c.fpu_kind != machine::FpuKind::emulated)
+        fail("'fpu.fault' is for kind \"emulated\" only");
+    c.fpu_switch = boolean(*fpu, "fpu", "switch", true);
+
+    Resolver resolve{root, {}};
+    // The folder's own files may not be named for anything else.
+    for (const char* own : {machine_toml_name, cmos_file_name, clock_offset_file_name, lock_file_name})
+        resolve(own, std::string("the folder's ") + own);
+    c.cmos_file = resolve.taken[1].first;
+    c.clock_offset_file = resolve.taken[2].first;
+
+    const toml::table* printer = table(t, "", "printer");
+    if (!printer) printer = &empty;
+    check_keys(*printer, "printer", {"output", "state"});
+    c.printer_output = resolve(string(*printer, "printer", "output", "printer.txt"), "printer.output");
+    std::string state = string(*printer, "printer", "state", "ready");
+    auto ps = machine::parse_printer_state(state);
+    if (!ps) fail("'printer.state' is \"" + state + "\", not one of ready, offline, paper-out, fails-after:N");
+    c.printer_state = *ps;
+
+    if (const toml::table* disk = table(t, "", "disk")) {
+        check_keys(*disk, "disk", {"c", "d"});
+        for (int i = 0; i < 2; ++i) {
+            const char letter = i == 0 ? 'c' : 'd';
+            std::string where = std::string("disk.") + letter;
+            if (const toml::table* dt = table(*disk, "disk", std::string_view(&letter, 1)))
+                c.disks[i] = drive(*dt, where, letter, resolve);
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path& dir) {
+    const std::string file = (dir / machine_toml_name).string();
+    std::error_code ec;
+    fs::path root = fs::canonical(dir, ec);
+    if (ec) throw machine::LoadError{dir.string(), "the folder cannot be opened (" + ec.message() + ")"};
+    toml::table t;
+    try {
+        t = toml::parse(text, file);
+    } catch (const toml::parse_error& e) {
+        std::ostringstream s;
+        s << "line " << e.source().begin.line << ", column " << e.source().begin.column << ": "
+          << e.description();
+        throw machine::LoadError{file, s.str()};
+    }
+    try {
+        machine::MachineConfig c = from_table(t, root);
+        return c;
+    } catch (const Fault& f) {
+        throw machine::LoadError{file, f.text};
+    }
+}
+
+machine::MachineConfig load_folder(const fs::path& dir) {
+    const fs::path file = dir / machine_toml_name;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw machine::LoadError{dir.string(), "missing"};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        int e = errno;
+        if (!fs::exists(file, ec)) throw machine::LoadError{file.string(), "missing"};
+        throw machine::LoadError{file.string(), std::string("cannot be read (") + std::strerror(e) + ")"};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw machine::LoadError{file.string(), "cannot be read"};
+    return parse_machine_toml(text.str(), dir);
+}
+
+}  // namespace host
