@@ -25,6 +25,8 @@ public:
     virtual void busy_wait(Machine&, uint64_t /*iterations*/) {}
     // Called now and then during long work (screen refresh).
     virtual void tick(Machine&) {}
+    // The console sounded the bell (BEL, a refused character of 0Ah).
+    virtual void beep(Machine&) {}
 };
 
 // How a program run ends. Thrown by the machine through end_program and

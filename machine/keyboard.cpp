@@ -1,9 +1,69 @@
 #include "machine/keyboard.h"
+
+#include "machine/machine.h"
+
 namespace machine {
+
 Keyboard::Keyboard(Machine& m, const MachineConfig&) : m_(m) {}
-void Keyboard::int16(platform::Regs&) {}
-Keystroke Keyboard::read() { end_program(EndReason::keys_exhausted); }
-bool Keyboard::pending() { return false; }
-bool Keyboard::peek(Keystroke&) { return false; }
-void Keyboard::flush() {}
+
+Keystroke Keyboard::read() {
+    if (queue_.empty()) {
+        Keystroke key;
+        Host* host = m_.host();
+        if (!host || !host->wait_key(m_, key)) end_program(EndReason::keys_exhausted);
+        return key;
+    }
+    Keystroke key = queue_.front();
+    queue_.pop_front();
+    return key;
+}
+
+bool Keyboard::pending() {
+    if (!queue_.empty()) return true;
+    Keystroke key;
+    Host* host = m_.host();
+    if (host && host->poll_key(m_, key)) {
+        queue_.push_back(key);
+        return true;
+    }
+    return false;
+}
+
+bool Keyboard::peek(Keystroke& key) {
+    if (!pending()) return false;
+    key = queue_.front();
+    return true;
+}
+
+bool Keyboard::break_waiting() {
+    // The BIOS sees a Ctrl-Break when it is typed, so take in all the
+    // type-ahead the host holds.
+    Keystroke key;
+    Host* host = m_.host();
+    while (host && host->poll_key(m_, key)) queue_.push_back(key);
+    for (const Keystroke& k : queue_)
+        if (k.ctrl_break) return true;
+    return false;
+}
+
+void Keyboard::flush() {
+    queue_.clear();
+    // Type-ahead the host still holds is part of the buffer as well.
+    Keystroke key;
+    Host* host = m_.host();
+    while (host && host->poll_key(m_, key)) {
+    }
+}
+
+void Keyboard::int16(platform::Regs& r) {
+    auto line = m_.trace().line(Device::kbd);
+    line.num("ah", r.ah);
+    if (r.ah != 0x00) return;  // only the read function is wired
+    Keystroke key = read();
+    // Ctrl-Break leaves a zero word in the buffer, as the BIOS does.
+    r.al = key.ctrl_break ? 0 : key.ascii;
+    r.ah = key.ctrl_break ? 0 : key.scan;
+    line.num("al", r.al).num("scan", r.ah);
+}
+
 }  // namespace machine

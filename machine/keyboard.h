@@ -15,7 +15,7 @@ class Keyboard {
 public:
     Keyboard(Machine& m, const MachineConfig& config);
 
-    // BIOS INT 16h function 00h.
+    // BIOS INT 16h function 00h (no break check: Ctrl-Break reads 0000h).
     void int16(platform::Regs& r);
 
     // Waits for a keystroke: the queue first, then the host. Ends the run
@@ -25,7 +25,12 @@ public:
     bool pending();
     // Looks at the waiting keystroke without taking it.
     bool peek(Keystroke& key);
+    // A Ctrl-Break was typed and waits anywhere in the buffer (the BIOS
+    // raises the break at once, whatever is queued before it).
+    bool break_waiting();
+    // Discards the queue and the host's type-ahead.
     void flush();
+    size_t queued() const { return queue_.size(); }
     void push(const Keystroke& key) { queue_.push_back(key); }
 
 private:

@@ -24,9 +24,19 @@ public:
     void lmsw(uint16_t msw);
     uint16_t msw() const { return msw_; }
 
+    // The XT's port 61h latch (bit 3 selects the switch nibble on 62h).
+    uint8_t port_b() const { return port_b_; }
+    // What port 62h gives now (no trace).
+    uint8_t switch_port() const;
+
 private:
     Machine& m_;
+    uint8_t model_;
+    uint8_t rom_byte_;
+    bool fpu_switch_;
+    bool mono_;
     uint16_t msw_ = 0xFFF0;
+    uint8_t port_b_ = 0x08;
 };
 
 }  // namespace machine

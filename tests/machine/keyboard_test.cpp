@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "machine/keyboard.h"
+#include "platform/bios.h"
+#include "tests/machine/system_fixture.h"
+
+using coretest::CoreMachine;
+using machine::EndReason;
+using machine::Keystroke;
+
+TEST(Keyboard, ReadTakesTheQueueFirstThenWaitsOnTheHost) {
+    CoreMachine m;
+    m.host.keys.push_back({'h', 0x23, false});
+    m.m->keyboard().push({'q', 0x10, false});
+    EXPECT_EQ(m.m->keyboard().read().ascii, 'q');
+    Keystroke k = m.m->keyboard().read();
+    EXPECT_EQ(k.ascii, 'h');
+    EXPECT_EQ(k.scan, 0x23);
+}
+
+TEST(Keyboard, NoKeysLeftEndsTheRun) {
+    CoreMachine m;
+    EXPECT_EQ(coretest::ends_program([&] { m.m->keyboard().read(); }).reason, EndReason::keys_exhausted);
+    m.m->set_host(nullptr);
+    EXPECT_EQ(coretest::ends_program([&] { m.m->keyboard().read(); }).reason, EndReason::keys_exhausted);
+}
+
+TEST(Keyboard, ScriptKeysAreNeverPendingTypeAheadIs) {
+    CoreMachine m;
+    m.host.type("ab");
+    EXPECT_FALSE(m.m->keyboard().pending());
+    m.host.typeahead.push_back({'t', 0x14, false});
+    EXPECT_TRUE(m.m->keyboard().pending());
+    EXPECT_EQ(m.m->keyboard().queued(), 1u);  // taken into the queue
+    Keystroke k;
+    ASSERT_TRUE(m.m->keyboard().peek(k));
+    EXPECT_EQ(k.ascii, 't');
+    EXPECT_EQ(m.m->keyboard().read().ascii, 't');
+    EXPECT_EQ(m.m->keyboard().read().ascii, 'a');
+}
+
+TEST(Keyboard, FlushDropsTheQueueAndTheHostsTypeAhead) {
+    CoreMachine m;
+    m.m->keyboard().push({'1', 2, false});
+    m.host.typeahead.push_back({'2', 3, false});
+    m.host.type("k");
+    m.m->keyboard().flush();
+    EXPECT_FALSE(m.m->keyboard().pending());
+    EXPECT_TRUE(m.host.typeahead.empty());
+    EXPECT_EQ(m.m->keyboard().read().ascii, 'k');  // a script key is not type-ahead
+}
+
+TEST(Keyboard, Int16GivesAsciiAndScanAtOnce) {
+    CoreMachine m;
+    m.host.keys.push_back({0x0D, 0x1C, false});
+    m.host.extended(0x48);
+    m.host.ctrl_break();
+    m.take_trace();
+    platform::Regs r;
+    platform::int16(r);
+    EXPECT_EQ(r.al, 0x0D);
+    EXPECT_EQ(r.ah, 0x1C);
+    r = {};
+    platform::int16(r);
+    EXPECT_EQ(r.al, 0x00);
+    EXPECT_EQ(r.ah, 0x48);
+    r = {};
+    platform::int16(r);  // Ctrl-Break: the zero word, no break
+    EXPECT_EQ(r.ax(), 0);
+    EXPECT_EQ(m.take_trace(),
+              "{\"dev\":\"kbd\",\"ah\":0,\"al\":13,\"scan\":28}\n"
+              "{\"dev\":\"kbd\",\"ah\":0,\"al\":0,\"scan\":72}\n"
+              "{\"dev\":\"kbd\",\"ah\":0,\"al\":0,\"scan\":0}\n");
+}
