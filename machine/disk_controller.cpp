@@ -1,6 +1,200 @@
 #include "machine/disk_controller.h"
+
+#include <algorithm>
+#include <string>
+
+#include "machine/machine.h"
+
+// Decisions where the BIOS leaves room:
+// - A call for a drive that is not attached (no [disk.c]/[disk.d], or a
+//   drive number other than 80h/81h) times out, status 80h, as a select
+//   that no drive answers does; 08h answers 07h with CX = DH = 0 and DL the
+//   number of drives attached, which is what callers look at.
+// - A read of AL = 0 sectors is refused with 01h and touches nothing.
+// - A buffer behind ES:BX too small for what the call moves (AL sectors for
+//   02h, 512 bytes for the AT's 05h and the XT's 0Fh) fails with 09h and
+//   touches nothing. The XT's 05h, 06h and 07h take nothing from ES:BX:
+//   its controller makes the IDs itself from the interleave in AL.
+// - A read stays on the track it names: a sector number past the track's
+//   IDs is not found (04h), it does not go on to the next head.
+// - AL comes back as it went in; CX and DX too, except from 08h.
+// - 01h gives the status of the last call in AH (CF set when it is not 0)
+//   and keeps it.
+
 namespace machine {
-DiskController::DiskController(Machine&, const MachineConfig&) {}
+
+namespace {
+
+namespace st = disk_status;
+
+// The AT controller writes its data fields from a cleared buffer, so a
+// freshly formatted track reads as the zeros of a new image.
+constexpr std::array<uint8_t, sector_bytes> at_fill{};
+
+uint16_t packed_cylinder(const platform::Regs& r) { return uint16_t(r.ch | (r.cl & 0xC0) << 2); }
+uint8_t packed_sector(const platform::Regs& r) { return r.cl & 0x3F; }
+
+}  // namespace
+
+DiskController::DiskController(Machine& m, const MachineConfig& config) : m_(m), at_(config.model == 0xFC) {
+    for (int i = 0; i < 2; ++i)
+        if (config.disks[i]) drives_[i].emplace(*config.disks[i]);
+}
+
 DiskController::~DiskController() = default;
-void DiskController::int13(platform::Regs& r, std::span<uint8_t>) { r.cf = true; r.ah = 0x01; }
+
+DiskDrive* DiskController::drive(uint8_t number) {
+    if (number != 0x80 && number != 0x81) return nullptr;
+    auto& d = drives_[number & 1];
+    return d ? &*d : nullptr;
+}
+
+void DiskController::int13(platform::Regs& r, std::span<uint8_t> es_bx) {
+    const uint8_t function = r.ah;
+    DiskDrive* d = drive(r.dl);
+    Result result = at_ ? at_call(r, es_bx, d) : xt_call(r, es_bx, d);
+    r.ah = result.status;
+    r.cf = result.status != st::ok;
+    if (function != 0x01) last_status_ = result.status;
+    trace(function, r, result.ids, function == 0x05 || function == 0x06);
+}
+
+DiskController::Result DiskController::at_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {
+    switch (r.ah) {
+    case 0x01:
+        return {last_status_};
+    case 0x08:
+        return {parameters(r, d)};
+    case 0x00:
+    case 0x02:
+    case 0x05:
+    case 0x11:
+        break;
+    default:  // 06h, 07h and 0Fh are XT functions
+        return {st::bad_command};
+    }
+    if (!d) return {st::time_out};
+    switch (r.ah) {
+    case 0x00:
+        return {st::ok};
+    case 0x02:
+        return {read(r, es_bx, d)};
+    case 0x05: {
+        // The ID table: the track takes the first `sectors` pairs; AL is not used.
+        if (es_bx.size() < sector_bytes) return {st::dma_boundary};
+        TrackRecord t;
+        t.kind = TrackKind::formatted;
+        t.count = d->geometry().sectors;
+        for (int i = 0; i < t.count; ++i) t.ids[i] = SectorId{es_bx[2 * i], es_bx[2 * i + 1]};
+        uint8_t status = d->format(packed_cylinder(r), r.dh, t, at_fill);
+        if (status != st::ok) return {status};
+        written_ = t;
+        return {st::ok, &written_};
+    }
+    default:  // 11h
+        return {d->recalibrate()};
+    }
+}
+
+DiskController::Result DiskController::xt_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {
+    switch (r.ah) {
+    case 0x01:
+        return {last_status_};
+    case 0x08:
+        return {parameters(r, d)};
+    case 0x00:
+    case 0x02:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x0F:
+    case 0x11:
+        break;
+    default:
+        return {st::bad_command};
+    }
+    if (!d) return {st::time_out};
+    switch (r.ah) {
+    case 0x00:
+        return {st::ok};
+    case 0x02:
+        return {read(r, es_bx, d)};
+    case 0x05:
+    case 0x06: {
+        // 06h formats the track and marks it bad as a whole; its IDs carry
+        // the bad flag as well.
+        bool bad = r.ah == 0x06;
+        TrackRecord t = interleaved_track(d->geometry().sectors, r.al, bad ? bad_sector_flag : 0,
+                                          bad ? TrackKind::marked_bad : TrackKind::formatted);
+        uint8_t status = d->format(packed_cylinder(r), r.dh, t, sector_buffer_);
+        if (status != st::ok) return {status};
+        written_ = t;
+        return {st::ok, &written_};
+    }
+    case 0x07:
+        return {format_drive(r, *d)};
+    case 0x0F:
+        if (es_bx.size() < sector_bytes) return {st::dma_boundary};
+        std::copy_n(es_bx.begin(), sector_bytes, sector_buffer_.begin());
+        return {st::ok};
+    default:  // 11h
+        return {d->recalibrate()};
+    }
+}
+
+uint8_t DiskController::read(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {
+    if (r.al == 0) return st::bad_command;
+    if (es_bx.size() < size_t(r.al) * sector_bytes) return st::dma_boundary;
+    return d->read(packed_cylinder(r), r.dh, packed_sector(r), r.al, es_bx,
+                   at_ ? st::sector_not_found : st::seek_failed);
+}
+
+uint8_t DiskController::parameters(platform::Regs& r, DiskDrive* d) {
+    uint8_t attached = uint8_t(drives_[0].has_value() + drives_[1].has_value());
+    if (!d) {
+        r.ch = r.cl = r.dh = 0;
+        r.dl = attached;
+        return st::drive_parameters_failed;
+    }
+    const DiskGeometry& g = d->geometry();
+    // The top cylinder is kept for diagnostics: the highest one reported is
+    // the physical count less 2 (0 for a drive of fewer than 2 cylinders).
+    int highest = g.cylinders >= 2 ? g.cylinders - 2 : 0;
+    r.ch = uint8_t(highest);
+    r.cl = uint8_t((highest >> 2 & 0xC0) | g.sectors);
+    r.dh = uint8_t(g.heads - 1);
+    r.dl = attached;
+    return st::ok;
+}
+
+// XT 07h: every head of every cylinder from CH/CL to the last physical one,
+// IDs at the interleave in AL, data from the sector buffer. A track that
+// fails ends the call with its status; the tracks before it stay formatted.
+uint8_t DiskController::format_drive(platform::Regs& r, DiskDrive& d) {
+    const DiskGeometry& g = d.geometry();
+    uint16_t start = packed_cylinder(r);
+    if (start >= g.cylinders) return st::seek_failed;
+    const TrackRecord t = interleaved_track(g.sectors, r.al, 0);
+    for (uint16_t c = start; c < g.cylinders; ++c)
+        for (uint8_t h = 0; h < g.heads; ++h)
+            if (uint8_t status = d.format(c, h, t, sector_buffer_)) return status;
+    return st::ok;
+}
+
+void DiskController::trace(uint8_t function, const platform::Regs& r, const TrackRecord* ids, bool format_call) {
+    if (!m_.trace().on(Device::disk)) return;
+    auto line = m_.trace().line(Device::disk);
+    line.num("ah", function).num("al", r.al).num("cx", r.cx()).num("dx", r.dx()).num("cf", r.cf).num("status", r.ah);
+    if (format_call) {
+        // The pairs the track received; none when the format failed.
+        std::string json = "[";
+        for (int i = 0; ids && i < ids->count; ++i) {
+            if (i) json += ',';
+            json += '[' + std::to_string(ids->ids[i].flag) + ',' + std::to_string(ids->ids[i].number) + ']';
+        }
+        json += ']';
+        line.raw("ids", json);
+    }
+}
+
 }  // namespace machine

@@ -1,9 +1,13 @@
 // The fixed-disk controller (INT 13h) over drive images and track stores.
+// Model FCh has the AT controller, every other model the XT controller.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "machine/config.h"
+#include "machine/disk_drive.h"
 #include "platform/regs.h"
 
 namespace machine {
@@ -17,6 +21,32 @@ public:
     ~DiskController();
 
     void int13(platform::Regs& r, std::span<uint8_t> es_bx);
+
+    bool at_controller() const { return at_; }
+    // Drive 80h or 81h, nullptr when absent.
+    DiskDrive* drive(uint8_t number);
+    uint8_t last_status() const { return last_status_; }
+    const std::array<uint8_t, sector_bytes>& sector_buffer() const { return sector_buffer_; }
+
+private:
+    struct Result {
+        uint8_t status = 0;
+        const TrackRecord* ids = nullptr;  // what a format call wrote, for the trace
+    };
+    Result at_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
+    Result xt_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
+    uint8_t read(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
+    uint8_t parameters(platform::Regs& r, DiskDrive* d);
+    uint8_t format_drive(platform::Regs& r, DiskDrive& d);
+    void trace(uint8_t function, const platform::Regs& r, const TrackRecord* ids, bool format_call);
+
+    Machine& m_;
+    bool at_;
+    std::optional<DiskDrive> drives_[2];
+    uint8_t last_status_ = 0;
+    // The XT controller's sector buffer (function 0Fh), clear at power-on.
+    std::array<uint8_t, sector_bytes> sector_buffer_{};
+    TrackRecord written_;  // the IDs of the last format, for the trace
 };
 
 }  // namespace machine

@@ -1,5 +1,61 @@
 #include "machine/disk_store.h"
+
+#include <string>
+
+#include "machine/disk_files.h"
+#include "machine/disk_format.h"
+
 namespace machine {
-void create_drive_files(const DriveSpec&, uint8_t, std::optional<int>, const std::vector<TrackRef>&) {}
-DriveFormatState inspect_drive(const DriveSpec&) { return {}; }
+
+namespace {
+DiskGeometry geometry_of(const DriveSpec& spec) {
+    DiskGeometry g{spec.cylinders, spec.heads, spec.sectors};
+    if (!g.valid())
+        throw LoadError{file_label(spec.track_store), "impossible geometry " + std::to_string(g.cylinders) + "x" +
+                                                          std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
+    return g;
+}
+}  // namespace
+
+void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int> interleave,
+                        const std::vector<TrackRef>& marked_bad) {
+    const DiskGeometry g = geometry_of(spec);
+    std::vector<bool> bad(g.tracks());
+    for (const TrackRef& t : marked_bad) {
+        if (t.cylinder >= g.cylinders || t.head >= g.heads)
+            throw LoadError{file_label(spec.track_store), "track " + std::to_string(t.cylinder) + "/" +
+                                                              std::to_string(t.head) + " is not on the drive"};
+        bad[g.track_index(t.cylinder, t.head)] = true;
+    }
+    create_image(spec.image, g.image_bytes());
+
+    // Marks go on as the model's own controller puts them: the AT formats
+    // the track with every ID flagged bad, the XT marks it bad as a whole.
+    // On an unformatted drive a marked track gets the sequential order.
+    const int v = interleave.value_or(1);
+    const TrackRecord good = interleave ? interleaved_track(g.sectors, v, 0) : TrackRecord{};
+    const TrackRecord marked = model == 0xFC
+                                   ? interleaved_track(g.sectors, v, bad_sector_flag)
+                                   : interleaved_track(g.sectors, v, bad_sector_flag, TrackKind::marked_bad);
+    create_track_store(spec.track_store, g, [&](uint32_t i) { return bad[i] ? marked : good; });
+}
+
+DriveFormatState inspect_drive(const DriveSpec& spec) {
+    const DiskGeometry g = geometry_of(spec);
+    DiskImage image(spec.image, g.image_bytes());  // the image must load too
+    DriveFormatState s;
+    s.tracks = g.tracks();
+    bool mixed = false;
+    for (const TrackRecord& t : read_track_store(spec.track_store, g)) {
+        if (t.kind == TrackKind::unformatted) continue;
+        ++s.formatted;
+        if (t.has_bad_mark()) ++s.with_bad_marks;
+        std::optional<int> v = interleave_of(t);
+        if (!v || (s.interleave && *s.interleave != *v)) mixed = true;
+        if (!s.interleave) s.interleave = v;
+    }
+    if (mixed) s.interleave.reset();
+    return s;
+}
+
 }  // namespace machine

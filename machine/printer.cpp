@@ -1,6 +1,108 @@
 #include "machine/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "machine/machine.h"
+
+// Status bytes as the BIOS reads them off the port (bit 7 not busy, 6
+// acknowledge, 5 out of paper, 4 selected, 3 I/O error, 0 time-out):
+// - ready: not busy and selected, 90h.
+// - offline: the printer still answers select but raises its error line
+//   and stays busy, 18h.
+// - paper-out: paper end and error raised, busy, 38h.
+// - fails-after:N: after N bytes the printer stays busy and the BIOS gives
+//   up waiting for it, 11h (time-out, selected), for every function.
+// A byte sent while offline or out of paper is not taken and the BIOS's
+// wait for the busy line ends in a time-out too (19h, 39h). Function 01h
+// gives the status after the initialisation pulse; it does not put an
+// offline printer on line, nor does it restart a printer that failed.
+// Printers other than 0 have no port: every function gives the time-out
+// alone, 01h, so no caller takes them for ready.
+
 namespace machine {
-Printer::Printer(Machine& m, const MachineConfig& c) : m_(m), state_(c.printer_state) {}
-void Printer::int17(platform::Regs& r) { r.ah = 0x90; }
-void Printer::set_state(const PrinterState& s) { state_ = s; }
+
+namespace {
+constexpr uint8_t ready_status = 0x90;
+constexpr uint8_t offline_status = 0x18;
+constexpr uint8_t paper_out_status = 0x38;
+constexpr uint8_t failed_status = 0x11;
+constexpr uint8_t time_out = 0x01;
+constexpr uint8_t io_error = 0x08;
+}  // namespace
+
+Printer::Printer(Machine& m, const MachineConfig& c) : m_(m), state_(c.printer_state), output_(c.printer_output) {}
+
+Printer::~Printer() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Printer::set_state(const PrinterState& s) {
+    state_ = s;
+    taken_ = 0;
+}
+
+bool Printer::ready() const {
+    switch (state_.mode) {
+    case PrinterMode::ready:
+        return true;
+    case PrinterMode::fails_after:
+        return taken_ < state_.fails_after;
+    default:
+        return false;
+    }
+}
+
+uint8_t Printer::status() const {
+    if (ready()) return ready_status;
+    switch (state_.mode) {
+    case PrinterMode::offline:
+        return offline_status;
+    case PrinterMode::paper_out:
+        return paper_out_status;
+    default:
+        return failed_status;
+    }
+}
+
+uint8_t Printer::print(uint8_t ch) {
+    if (!ready()) return status() | time_out;
+    if (!output_.empty()) {
+        if (fd_ < 0) fd_ = ::open(output_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        ssize_t n = -1;
+        if (fd_ >= 0)
+            do n = ::write(fd_, &ch, 1);
+            while (n < 0 && errno == EINTR);
+        if (n != 1) return ready_status | io_error;  // the output file failed: the byte is not taken
+    }
+    // A byte taken is answered as taken, even the last one a failing
+    // printer takes: it stops being ready from the next call on.
+    ++taken_;
+    return ready_status;
+}
+
+void Printer::int17(platform::Regs& r) {
+    const uint8_t function = r.ah;
+    uint8_t result = time_out;
+    if (r.dx() == 0) {
+        switch (function) {
+        case 0x00:
+            result = print(r.al);
+            break;
+        case 0x01:
+        case 0x02:
+            result = status();
+            break;
+        default:
+            result = status();  // no other function: the port status as it stands
+            break;
+        }
+    }
+    r.ah = result;
+    if (m_.trace().on(Device::printer))
+        m_.trace().line(Device::printer).num("ah", function).num("al", r.al).num("status", result);
+}
+
 }  // namespace machine

@@ -1,6 +1,7 @@
 // Printer 0: BIOS INT 17h functions 00h, 01h, 02h over an output file.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 
 #include "machine/config.h"
 #include "platform/regs.h"
@@ -12,15 +13,30 @@ class Machine;
 class Printer {
 public:
     Printer(Machine& m, const MachineConfig& config);
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
 
     void int17(platform::Regs& r);
 
     const PrinterState& state() const { return state_; }
+    // A new state from now on (the `<printer STATE>` key directive, the
+    // terminal panel); fails-after:N counts its N bytes from here.
     void set_state(const PrinterState& s);
 
+    bool ready() const;
+    // Bytes taken since the state was set.
+    uint32_t taken() const { return taken_; }
+
 private:
+    uint8_t status() const;
+    uint8_t print(uint8_t ch);
+
     Machine& m_;
     PrinterState state_;
+    uint32_t taken_ = 0;
+    std::filesystem::path output_;
+    int fd_ = -1;  // opened at the first byte, so a load changes nothing
 };
 
 }  // namespace machine

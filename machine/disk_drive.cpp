@@ -1,0 +1,62 @@
+#include "machine/disk_drive.h"
+
+#include <cstring>
+
+namespace machine {
+
+namespace {
+DiskGeometry geometry_of(const DriveSpec& spec) {
+    DiskGeometry g{spec.cylinders, spec.heads, spec.sectors};
+    if (!g.valid())
+        throw LoadError{file_label(spec.image), "impossible geometry " + std::to_string(g.cylinders) + "x" +
+                                                    std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
+    return g;
+}
+}  // namespace
+
+DiskDrive::DiskDrive(const DriveSpec& spec)
+    : geometry_(geometry_of(spec)),
+      image_(spec.image, geometry_.image_bytes()),
+      store_(spec.track_store, geometry_),
+      defects_(spec.defects),
+      track_fill_(geometry_.track_bytes()) {}
+
+uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t count, std::span<uint8_t> out,
+                        uint8_t unformatted) {
+    if (!has_track(cylinder, head)) return disk_status::seek_failed;
+    const TrackRecord& t = track(cylinder, head);
+    // The marks on the track are found before the damage under them.
+    uint8_t status = disk_status::ok;
+    if (t.kind == TrackKind::marked_bad) status = disk_status::bad_track_flag;
+    if (t.kind == TrackKind::unformatted) status = unformatted;
+    int good = 0;
+    while (status == disk_status::ok && good < count) {
+        int n = first + good;
+        const SectorId* id = n <= 0xFF ? t.find(uint8_t(n)) : nullptr;
+        // An ID numbered outside 1..sectors has no data field in the flat
+        // image: it reads as not found.
+        if (!id || n < 1 || n > geometry_.sectors)
+            status = disk_status::sector_not_found;
+        else if (id->flag & bad_sector_flag)
+            status = disk_status::bad_sector_flag;
+        else
+            status = defects_.read(cylinder, head, uint8_t(n));
+        if (status == disk_status::ok) ++good;
+    }
+    if (good > 0 &&
+        !image_.read(geometry_.sector_offset(cylinder, head, first), out.first(size_t(good) * sector_bytes)))
+        return disk_status::controller_failure;
+    return status;
+}
+
+uint8_t DiskDrive::format(uint16_t cylinder, uint8_t head, const TrackRecord& ids, std::span<const uint8_t> fill) {
+    if (!has_track(cylinder, head)) return disk_status::seek_failed;
+    if (uint8_t status = defects_.format(cylinder, head)) return status;
+    for (int s = 0; s < geometry_.sectors; ++s)
+        std::memcpy(track_fill_.data() + size_t(s) * sector_bytes, fill.data(), sector_bytes);
+    if (!image_.write(geometry_.sector_offset(cylinder, head, 1), track_fill_)) return disk_status::controller_failure;
+    if (!store_.put(geometry_.track_index(cylinder, head), ids)) return disk_status::controller_failure;
+    return disk_status::ok;
+}
+
+}  // namespace machine

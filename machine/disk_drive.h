@@ -1,0 +1,61 @@
+// One fixed drive: its geometry, image, track store and media defects.
+// Operations give the controller status byte (0 for success).
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "machine/config.h"
+#include "machine/disk_defects.h"
+#include "machine/disk_files.h"
+#include "machine/disk_format.h"
+
+namespace machine {
+
+namespace disk_status {
+constexpr uint8_t ok = 0x00;
+constexpr uint8_t bad_command = 0x01;
+constexpr uint8_t sector_not_found = 0x04;
+constexpr uint8_t drive_parameters_failed = 0x07;
+constexpr uint8_t dma_boundary = 0x09;
+constexpr uint8_t bad_sector_flag = 0x0A;
+constexpr uint8_t bad_track_flag = 0x0B;
+constexpr uint8_t controller_failure = 0x20;
+constexpr uint8_t seek_failed = 0x40;
+constexpr uint8_t time_out = 0x80;
+}  // namespace disk_status
+
+class DiskDrive {
+public:
+    // Opens image and track store; throws LoadError.
+    explicit DiskDrive(const DriveSpec& spec);
+
+    const DiskGeometry& geometry() const { return geometry_; }
+    bool has_track(uint16_t cylinder, uint8_t head) const {
+        return cylinder < geometry_.cylinders && head < geometry_.heads;
+    }
+    const TrackRecord& track(uint16_t cylinder, uint8_t head) const {
+        return store_.track(geometry_.track_index(cylinder, head));
+    }
+
+    // Reads sectors first..first+count-1 of one track into `out` (count x
+    // 512 bytes). Stops at the first failing sector; the sectors before it
+    // are in `out`. `unformatted` is the status an unformatted track gives.
+    uint8_t read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t count, std::span<uint8_t> out,
+                 uint8_t unformatted);
+
+    // Writes the track's IDs and fills every data field of the track with
+    // the 512 bytes of `fill`: data first, then the record, both at once.
+    uint8_t format(uint16_t cylinder, uint8_t head, const TrackRecord& ids, std::span<const uint8_t> fill);
+
+    uint8_t recalibrate() { return defects_.recalibrate(); }
+
+private:
+    DiskGeometry geometry_;
+    DiskImage image_;
+    TrackStore store_;
+    DiskDefects defects_;
+    std::vector<uint8_t> track_fill_;  // one track of fill data, reused
+};
+
+}  // namespace machine

@@ -1,0 +1,220 @@
+#include "machine/disk_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace machine {
+
+namespace {
+
+constexpr char store_magic[8] = {'P', 'C', 'M', 'T', 'R', 'A', 'C', 'K'};
+constexpr uint32_t store_version = 1;
+
+std::string errno_text() { return std::strerror(errno); }
+
+bool read_all(int fd, uint64_t offset, uint8_t* out, size_t n) {
+    while (n > 0) {
+        ssize_t got = ::pread(fd, out, n, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += uint64_t(got);
+        n -= size_t(got);
+    }
+    return true;
+}
+
+bool write_all(int fd, uint64_t offset, const uint8_t* in, size_t n) {
+    while (n > 0) {
+        ssize_t put = ::pwrite(fd, in, n, off_t(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        in += put;
+        offset += uint64_t(put);
+        n -= size_t(put);
+    }
+    return true;
+}
+
+int open_existing(const std::filesystem::path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) throw LoadError{file_label(path), "missing"};
+        throw LoadError{file_label(path), "cannot be opened: " + errno_text()};
+    }
+    return fd;
+}
+
+std::string geometry_text(const DiskGeometry& g) {
+    return std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + "x" + std::to_string(g.sectors);
+}
+
+void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void put_u32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t get_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void encode_header(uint8_t* h, const DiskGeometry& g) {
+    std::memset(h, 0, track_store_header_bytes);
+    std::memcpy(h, store_magic, sizeof store_magic);
+    put_u32(h + 8, store_version);
+    put_u16(h + 12, g.cylinders);
+    h[14] = g.heads;
+    h[15] = g.sectors;
+    put_u32(h + 16, track_record_bytes);
+}
+
+void encode_record(uint8_t* out, const TrackRecord& r) {
+    std::memset(out, 0, track_record_bytes);
+    out[0] = uint8_t(r.kind);
+    out[1] = r.count;
+    for (int i = 0; i < r.count; ++i) {
+        out[2 + 2 * i] = r.ids[i].flag;
+        out[3 + 2 * i] = r.ids[i].number;
+    }
+}
+
+// False for a record no controller writes.
+bool decode_record(const uint8_t* in, const DiskGeometry& g, TrackRecord& r) {
+    if (in[0] > uint8_t(TrackKind::marked_bad)) return false;
+    r.kind = TrackKind(in[0]);
+    r.count = in[1];
+    if (r.count != (r.kind == TrackKind::unformatted ? 0 : g.sectors)) return false;
+    for (int i = 0; i < max_sectors; ++i) {
+        SectorId id{in[2 + 2 * i], in[3 + 2 * i]};
+        if (i < r.count)
+            r.ids[i] = id;
+        else if (id != SectorId{})
+            return false;
+    }
+    return true;
+}
+
+std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g) {
+    const std::string name = file_label(path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw LoadError{name, "cannot be read: " + errno_text()};
+    uint64_t want = track_store_header_bytes + uint64_t(g.tracks()) * track_record_bytes;
+    if (uint64_t(st.st_size) < track_store_header_bytes) throw LoadError{name, "too short for a track store"};
+
+    uint8_t h[track_store_header_bytes];
+    if (!read_all(fd, 0, h, sizeof h)) throw LoadError{name, "cannot be read: " + errno_text()};
+    if (std::memcmp(h, store_magic, sizeof store_magic) != 0) throw LoadError{name, "not a track store"};
+    if (get_u32(h + 8) != store_version)
+        throw LoadError{name, "track store version " + std::to_string(get_u32(h + 8)) + " not known"};
+    if (get_u32(h + 16) != track_record_bytes) throw LoadError{name, "track store record size wrong"};
+    DiskGeometry stored{get_u16(h + 12), h[14], h[15]};
+    if (stored != g)
+        throw LoadError{name, "track store geometry " + geometry_text(stored) + " differs from machine.toml (" +
+                                  geometry_text(g) + ")"};
+    if (uint64_t(st.st_size) != want)
+        throw LoadError{name, "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) +
+                                  " expected"};
+
+    std::vector<uint8_t> bytes(size_t(g.tracks()) * track_record_bytes);
+    if (!read_all(fd, track_store_header_bytes, bytes.data(), bytes.size()))
+        throw LoadError{name, "cannot be read: " + errno_text()};
+    std::vector<TrackRecord> tracks(g.tracks());
+    for (uint32_t i = 0; i < g.tracks(); ++i)
+        if (!decode_record(bytes.data() + size_t(i) * track_record_bytes, g, tracks[i]))
+            throw LoadError{name, "damaged track record for cylinder " + std::to_string(i / g.heads) + " head " +
+                                      std::to_string(i % g.heads)};
+    return tracks;
+}
+
+// Makes `path` from a file filled by `fill`, never replacing an existing file.
+void create_beside(const std::filesystem::path& path, const std::function<bool(int fd)>& fill) {
+    const std::string name = file_label(path);
+    std::filesystem::path temp = path;
+    temp += ".new-" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw LoadError{name, "cannot be created: " + errno_text()};
+    bool ok = fill(fd);
+    std::string fault = ok ? "" : errno_text();
+    ::close(fd);
+    if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+        ok = false;
+        fault = errno_text();
+    }
+    ::unlink(temp.c_str());
+    if (!ok) throw LoadError{name, "cannot be created: " + fault};
+}
+
+}  // namespace
+
+std::string file_label(const std::filesystem::path& path) { return path.filename().string(); }
+
+DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes) {
+    fd_ = open_existing(path, O_RDWR);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < bytes) {
+        std::string size = std::to_string(st.st_size);
+        ::close(fd_);
+        throw LoadError{file_label(path), "image is " + size + " bytes, " + std::to_string(bytes) + " expected"};
+    }
+}
+
+DiskImage::~DiskImage() { ::close(fd_); }
+
+bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) { return read_all(fd_, offset, out.data(), out.size()); }
+
+bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in) {
+    return write_all(fd_, offset, in.data(), in.size());
+}
+
+void create_image(const std::filesystem::path& path, uint64_t bytes) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(path))) return;
+    create_beside(path, [&](int fd) { return ::ftruncate(fd, off_t(bytes)) == 0; });
+}
+
+std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g) {
+    int fd = open_existing(path, O_RDONLY);
+    try {
+        auto tracks = read_store_fd(fd, path, g);
+        ::close(fd);
+        return tracks;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g) {
+    fd_ = open_existing(path, O_RDWR);
+    try {
+        tracks_ = read_store_fd(fd_, path, g);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+TrackStore::~TrackStore() { ::close(fd_); }
+
+bool TrackStore::put(uint32_t index, const TrackRecord& record) {
+    uint8_t bytes[track_record_bytes];
+    encode_record(bytes, record);
+    if (!write_all(fd_, track_store_header_bytes + uint64_t(index) * track_record_bytes, bytes, sizeof bytes))
+        return false;
+    tracks_[index] = record;
+    return true;
+}
+
+void create_track_store(const std::filesystem::path& path, const DiskGeometry& g,
+                        const std::function<TrackRecord(uint32_t index)>& record) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(path))) return;
+    create_beside(path, [&](int fd) {
+        std::vector<uint8_t> bytes(track_store_header_bytes + size_t(g.tracks()) * track_record_bytes);
+        encode_header(bytes.data(), g);
+        for (uint32_t i = 0; i < g.tracks(); ++i)
+            encode_record(bytes.data() + track_store_header_bytes + size_t(i) * track_record_bytes, record(i));
+        return write_all(fd, 0, bytes.data(), bytes.size());
+    });
+}
+
+}  // namespace machine

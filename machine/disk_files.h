@@ -1,0 +1,80 @@
+// The two files of a drive: the flat image and the track store beside it.
+// Every write goes to the file at once (pwrite in place, nothing held back
+// across calls), so a process killed at any moment leaves each file as of
+// its last completed write. Nothing is synced to the device: the files
+// have to outlive the program, not the host.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "machine/config.h"
+#include "machine/disk_format.h"
+
+namespace machine {
+
+// The name a load error shows for a drive file.
+std::string file_label(const std::filesystem::path& path);
+
+class DiskImage {
+public:
+    // Opens the image for reading and writing; it must hold at least
+    // `bytes` (a longer file is taken as it is, e.g. one with a trailer an
+    // emulator added). Throws LoadError.
+    DiskImage(const std::filesystem::path& path, uint64_t bytes);
+    ~DiskImage();
+    DiskImage(const DiskImage&) = delete;
+    DiskImage& operator=(const DiskImage&) = delete;
+
+    bool read(uint64_t offset, std::span<uint8_t> out);
+    bool write(uint64_t offset, std::span<const uint8_t> in);
+
+private:
+    int fd_ = -1;
+};
+
+// Makes a zero-filled image of `bytes` (sparse) unless the file exists.
+// Throws LoadError when it cannot be made.
+void create_image(const std::filesystem::path& path, uint64_t bytes);
+
+// Track store layout (little-endian):
+//   header, 128 bytes: magic "PCMTRACK", u32 version (1), u16 cylinders,
+//     u8 heads, u8 sectors, u32 record size (128), zeros;
+//   then one 128-byte record per track in image order (cylinder, head):
+//     u8 kind (0 unformatted, 1 formatted, 2 marked bad as a whole),
+//     u8 ID count (0 unformatted, else the sectors per track),
+//     63 (flag, sector number) pairs, unused pairs zero.
+// Records are 128-byte aligned, so each write of one stays within a page.
+constexpr size_t track_store_header_bytes = 128;
+constexpr size_t track_record_bytes = 128;
+
+// Reads and checks a whole store against the machine's geometry; throws
+// LoadError on a missing, short, long or damaged store.
+std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g);
+
+class TrackStore {
+public:
+    // Loads and checks the store, keeping it open for writing. Throws LoadError.
+    TrackStore(const std::filesystem::path& path, const DiskGeometry& g);
+    ~TrackStore();
+    TrackStore(const TrackStore&) = delete;
+    TrackStore& operator=(const TrackStore&) = delete;
+
+    const TrackRecord& track(uint32_t index) const { return tracks_[index]; }
+    // Writes the record in place; false (and the record unchanged) on failure.
+    bool put(uint32_t index, const TrackRecord& record);
+
+private:
+    int fd_ = -1;
+    std::vector<TrackRecord> tracks_;
+};
+
+// Makes a store holding record(i) for every track, unless the file exists.
+// Written beside the target and linked into place, so a store is either
+// whole or absent. Throws LoadError when it cannot be made.
+void create_track_store(const std::filesystem::path& path, const DiskGeometry& g,
+                        const std::function<TrackRecord(uint32_t index)>& record);
+
+}  // namespace machine
