@@ -36,9 +36,9 @@ constexpr uint16_t default_extended_kb = 384;
 // Writes a file that does not exist yet, whole or not at all: the bytes go
 // to a temporary name first and are then linked under their name, which
 // fails rather than replaces when the name exists meanwhile.
-void write_new_file(const fs::path& p, std::string_view bytes) {
+bool write_new_file(const fs::path& p, std::string_view bytes) {
     std::error_code ec;
-    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return;
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return false;
     fs::path tmp = p;
     tmp += ".new-" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -64,6 +64,7 @@ void write_new_file(const fs::path& p, std::string_view bytes) {
     int e = errno;
     ::unlink(tmp.c_str());
     if (r != 0 && e != EEXIST) write_fault(p, e);
+    return r == 0;
 }
 
 struct Civil {
@@ -133,13 +134,15 @@ void create_default_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) throw machine::LoadError{dir.string(), "cannot be made (" + ec.message() + ")"};
-    const fs::path toml = dir / machine_toml_name;
     // An owner's machine.toml already there is kept, and so is its format:
     // the default marks belong to the default drive only.
-    bool ours = fs::symlink_status(toml, ec).type() == fs::file_type::not_found;
-    if (ours) write_new_file(toml, machine_toml_text(default_config(dir)));
+    bool ours = write_new_machine_toml(default_config(dir));
     machine::MachineConfig config = load_folder(dir);
     create_missing_state(config, ours ? default_create_options() : CreateOptions{});
+}
+
+bool write_new_machine_toml(const machine::MachineConfig& config) {
+    return write_new_file(config.folder / machine_toml_name, machine_toml_text(config));
 }
 
 void create_missing_state(const machine::MachineConfig& config, const CreateOptions& options) {

@@ -26,7 +26,7 @@ inline constexpr const char* track_store_suffix = ".tracks";
 machine::MachineConfig load_folder(const std::filesystem::path& dir);
 
 // The same checks on a machine.toml text meant for `dir` (errors name
-// dir/machine.toml); the folder must exist.
+// dir/machine.toml); the folder need not exist yet.
 machine::MachineConfig parse_machine_toml(std::string_view text, const std::filesystem::path& dir);
 
 // The machine.toml text for a config, with comments; paths written
@@ -39,8 +39,13 @@ machine::MachineConfig default_config(const std::filesystem::path& dir);
 // Whether this build runs on a host with an x87 unit.
 bool host_has_x87();
 
-// The default machine, written into an empty or missing folder.
+// The default machine, written into an empty or missing folder. A
+// machine.toml already there is kept, and only the missing state made.
 void create_default_folder(const std::filesystem::path& dir);
+
+// Writes machine_toml_text(config) as config.folder/machine.toml, whole or
+// not at all; false (and nothing written) when one exists.
+bool write_new_machine_toml(const machine::MachineConfig& config);
 
 struct CreateOptions {
     std::optional<int> interleave = 3;  // nullopt: unformatted

@@ -214,7 +214,8 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
 machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path& dir) {
     const std::string file = (dir / machine_toml_name).string();
     std::error_code ec;
-    fs::path root = fs::canonical(dir, ec);
+    // weakly: a folder about to be made is checked before it exists.
+    fs::path root = fs::weakly_canonical(fs::absolute(dir), ec);
     if (ec) throw machine::LoadError{dir.string(), "the folder cannot be opened (" + ec.message() + ")"};
     toml::table t;
     try {

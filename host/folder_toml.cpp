@@ -35,7 +35,6 @@ std::string hex(unsigned v) {
 }
 
 std::string relative_name(const fs::path& p, const fs::path& folder) {
-    if (p.is_relative()) return p.generic_string();
     return p.lexically_relative(folder).generic_string();
 }
 

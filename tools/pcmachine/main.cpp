@@ -1,1 +1,86 @@
-int main() { return 0; }
+// pcmachine: makes, shows and changes machine folders.
+#include <exception>
+#include <iostream>
+
+#include "tools/pcmachine/pcmachine.h"
+
+namespace {
+
+constexpr const char* help_text =
+    R"(Usage: pcmachine COMMAND DIR [...]
+
+Commands:
+  create DIR [options]    without DIR/machine.toml: write one and make the
+                          machine's state files (the default machine unless
+                          machine options say otherwise); with one: make the
+                          state files it names that are missing. Existing
+                          files are never overwritten.
+  show DIR                the configuration as the CMOS holds it, decoded,
+                          with the checksum verdict; each drive's geometry,
+                          CMOS type and format state
+  cmos DIR get REG        print register REG (00h-3Fh) of cmos.bin
+  cmos DIR set REG VALUE  write VALUE into register REG in place; the
+                          checksum in 2Eh/2Fh is NOT updated
+  cmos DIR fix-checksum   store the sum of 10h-2Dh in 2Eh/2Fh
+  cmos DIR dump           all 64 registers, 16 a line
+  --help                  this text
+
+REG and VALUE are hex: 12h, 0x12 and 12 are the same.
+
+Machine options of create (only where DIR has no machine.toml yet):
+  --model HH              BIOS model byte: FCh (AT controller, default),
+                          any other gives the XT controller
+  --rom-byte HH           byte at F800:004Ah (default 32h)
+  --cpu-mhz N             1-1000 (default 8)
+  --video color|mono      (default color)
+  --fpu host|emulated|none   (default host on x86 hosts, else emulated)
+  --printer STATE         ready | offline | paper-out | fails-after:N
+  --drive X=CYLxHEADSxSECTORS
+                          drive c or d with this geometry (cylinders 1-1024,
+                          heads 1-16, sectors 1-63); repeatable. Given once
+                          or more, only the drives given exist, without the
+                          default drive C's defect and marked track.
+  --defect X:CYL/HEAD[/SECTOR][:OP[:STATUS[:TIMES]]]
+                          a media defect on drive c or d: sector 0 or none
+                          the whole track; OP read (default) | format |
+                          recalibrate; STATUS hex (default 10h); TIMES 0
+                          always (default) or the first N attempts of each
+                          run. Repeatable.
+Format options of create (for the drive files it makes):
+  --interleave N          format every track at interleave N (default 3)
+  --unformatted           leave every track unformatted
+  --mark-bad [X:]CYL/HEAD mark the track bad as the machine's controller
+                          does (drive C unless X is d); repeatable
+
+Exit status: 0 done, 64 wrong command line, 78 the folder does not load
+or cannot be written.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace pcmachine;
+    Args args(argv + 1, argv + argc);
+    try {
+        if (args.empty()) throw Usage{"a command is missing"};
+        std::string_view command = args[0];
+        Args rest(args.begin() + 1, args.end());
+        if (command == "--help" || command == "-h" || command == "help") {
+            std::cout << help_text;
+            return exit_ok;
+        }
+        if (command == "create") return create_command(rest);
+        if (command == "show") return show_command(rest);
+        if (command == "cmos") return cmos_command(rest);
+        throw Usage{"unknown command '" + std::string(command) + "'"};
+    } catch (const Usage& u) {
+        std::cerr << "pcmachine: " << u.message << help_hint << "\n";
+        return exit_usage;
+    } catch (const machine::LoadError& e) {
+        std::cerr << "pcmachine: " << e.file << ": " << e.fault << "\n";
+        return exit_folder;
+    } catch (const std::exception& e) {
+        std::cerr << "pcmachine: " << e.what() << "\n";
+        return exit_folder;
+    }
+}

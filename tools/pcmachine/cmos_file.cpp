@@ -1,0 +1,49 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/pcmachine/pcmachine.h"
+
+namespace pcmachine {
+
+namespace {
+[[noreturn]] void fault(const std::filesystem::path& p, const std::string& what, int e) {
+    throw machine::LoadError{p.string(), what + " (" + std::strerror(e) + ")"};
+}
+}  // namespace
+
+std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) throw machine::LoadError{p.string(), "missing"};
+        fault(p, "cannot be read", errno);
+    }
+    std::array<uint8_t, 64> r{};
+    uint8_t extra = 0;
+    ssize_t n = ::pread(fd, r.data(), r.size(), 0);
+    ssize_t more = n == 64 ? ::pread(fd, &extra, 1, 64) : 0;
+    int e = errno;
+    ::close(fd);
+    if (n < 0 || more < 0) fault(p, "cannot be read", e);
+    if (n < 64) throw machine::LoadError{p.string(), "short (" + std::to_string(n) + " bytes, 64 expected)"};
+    if (more > 0) throw machine::LoadError{p.string(), "longer than 64 bytes"};
+    return r;
+}
+
+void write_cmos_bytes(const std::filesystem::path& p, unsigned offset, const uint8_t* bytes, size_t n) {
+    read_cmos_file(p);  // only a whole register file is changed
+    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) fault(p, "cannot be written", errno);
+    ssize_t w = ::pwrite(fd, bytes, n, off_t(offset));
+    int e = errno;
+    if (w != ssize_t(n) || ::fsync(fd) != 0) {
+        e = errno;
+        ::close(fd);
+        fault(p, "cannot be written", e);
+    }
+    ::close(fd);
+}
+
+}  // namespace pcmachine

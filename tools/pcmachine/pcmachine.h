@@ -1,0 +1,45 @@
+// pcmachine: the machine-folder tool. One file per command.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/config.h"
+
+namespace pcmachine {
+
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_usage = 64;
+inline constexpr int exit_folder = 78;
+
+// A wrong command line: one line, exit status 64.
+struct Usage {
+    std::string message;
+};
+
+using Args = std::vector<std::string_view>;
+
+int create_command(const Args& args);  // args after "create"
+int show_command(const Args& args);
+int cmos_command(const Args& args);
+
+// Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
+std::optional<unsigned> parse_hex(std::string_view text, unsigned max);
+// A decimal number in [lo, hi].
+std::optional<long> parse_decimal(std::string_view text, long lo, long hi);
+std::string hex2(unsigned v);  // "2Fh"
+std::string hex4(unsigned v);  // "0125h"
+
+// cmos.bin: exactly 64 bytes; throws machine::LoadError otherwise.
+std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p);
+// Writes bytes in place at `offset`; throws machine::LoadError.
+void write_cmos_bytes(const std::filesystem::path& p, unsigned offset, const uint8_t* bytes, size_t n);
+
+// Text for the usage line's hint.
+inline constexpr const char* help_hint = " (pcmachine --help lists the commands)";
+
+}  // namespace pcmachine

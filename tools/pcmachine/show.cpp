@@ -1,0 +1,139 @@
+// pcmachine show: the folder's machine, its CMOS decoded, its drives.
+#include <iostream>
+#include <sstream>
+
+#include "host/cmos_layout.h"
+#include "host/folder.h"
+#include "machine/disk_store.h"
+#include "tools/pcmachine/pcmachine.h"
+
+namespace pcmachine {
+
+namespace {
+
+using namespace host::cmos;
+
+std::string name_in(const machine::MachineConfig& c, const std::filesystem::path& p) {
+    return p.lexically_relative(c.folder).generic_string();
+}
+
+std::string diskette(uint8_t code) {
+    std::string_view n = diskette_name(code);
+    return n.empty() ? "code " + std::to_string(code) + ", not a diskette type" : std::string(n);
+}
+
+std::string geometry(uint16_t c, unsigned h, unsigned s) {
+    return std::to_string(c) + " x " + std::to_string(h) + " x " + std::to_string(s);
+}
+
+std::string fixed_disk(const Image& r, int drive) {
+    int type = fixed_disk_type(r, drive);
+    if (type == 0) return "none";
+    std::string s = "type " + std::to_string(type);
+    std::vector<std::string> notes;
+    uint8_t nibble = drive == 0 ? r[fixed_disks] >> 4 : r[fixed_disks] & 0x0F;
+    if (nibble == 0x0F) {
+        uint8_t ext = drive == 0 ? ext_type_c : ext_type_d;
+        notes.push_back("nibble Fh, " + hex2(ext) + " = " + hex2(r[ext]));
+    }
+    if (auto t = standard_disk_type(type))
+        notes.push_back(geometry(t->cylinders, t->heads, 17));
+    else if (type == user_disk_type)
+        notes.push_back("user type");
+    if (!notes.empty()) {
+        s += " (";
+        for (size_t i = 0; i < notes.size(); ++i) s += (i ? "; " : "") + notes[i];
+        s += ")";
+    }
+    return s;
+}
+
+std::string bits2(unsigned v) { return std::string{char('0' + (v >> 1 & 1)), char('0' + (v & 1))} + "b"; }
+
+std::string bcd_digits(uint8_t b) {
+    return std::string{char('0' + (b >> 4)), char('0' + (b & 0x0F))};  // nibbles past 9 show past '9'
+}
+
+std::string cmos_type_verdict(const Image& r, int drive, const machine::DriveSpec& d) {
+    int type = fixed_disk_type(r, drive);
+    if (type == 0) return "CMOS type: none, so the programs find no such drive";
+    std::string s = "CMOS type " + std::to_string(type);
+    auto t = standard_disk_type(type);
+    if (!t) return s + ": not a type of the standard table";
+    if (t->cylinders == d.cylinders && t->heads == d.heads && d.sectors == 17) return s + ": matches the drive";
+    return s + " (" + geometry(t->cylinders, t->heads, 17) + "): does not match the drive";
+}
+
+std::string defect_text(const machine::DefectSpec& d) {
+    const char* op = d.op == machine::DefectOp::read ? "read" : d.op == machine::DefectOp::format ? "format" : "recalibrate";
+    std::string s = std::string("defect: ") + op + ", cylinder " + std::to_string(d.cylinder) + " head " +
+                    std::to_string(d.head) + ", " + (d.sector ? "sector " + std::to_string(d.sector) : "whole track") +
+                    ", status " + hex2(d.status) + ", ";
+    s += d.times == 0 ? "always" : "the first " + std::to_string(d.times) + " attempts of each run";
+    return s;
+}
+
+const char* fpu_name(machine::FpuKind k) {
+    return k == machine::FpuKind::host ? "host" : k == machine::FpuKind::emulated ? "emulated" : "none";
+}
+
+}  // namespace
+
+int show_command(const Args& args) {
+    if (args.size() != 1) throw Usage{args.empty() ? "show: the folder is missing" : "show takes one folder"};
+    const std::filesystem::path dir{std::string(args[0])};
+    machine::MachineConfig c = host::load_folder(dir);
+    const Image r = read_cmos_file(c.cmos_file);
+
+    // Everything is gathered first, so a folder that fails half way shows
+    // only its one error line.
+    std::ostringstream o;
+    o << "Machine " << dir.string() << " (" << host::machine_toml_name << "):\n";
+    o << "  model " << hex2(c.model) << (c.model == 0xFC ? " (AT controller)" : " (XT controller)") << ", ROM byte "
+      << hex2(c.rom_byte) << ", " << c.cpu_mhz << " MHz, video " << (c.video == machine::VideoKind::mono ? "mono" : "color")
+      << "\n";
+    o << "  coprocessor: " << fpu_name(c.fpu_kind);
+    if (!c.fpu_fault.empty()) o << ", fault " << c.fpu_fault;
+    o << "\n";
+    o << "  printer: " << machine::printer_state_name(c.printer_state) << ", to " << name_in(c, c.printer_output) << "\n";
+
+    o << "CMOS (" << name_in(c, c.cmos_file) << "):\n";
+    o << "  diskette A: " << diskette(r[diskettes] >> 4) << "\n";
+    o << "  diskette B: " << diskette(r[diskettes] & 0x0F) << "\n";
+    o << "  fixed disk C: " << fixed_disk(r, 0) << "\n";
+    o << "  fixed disk D: " << fixed_disk(r, 1) << "\n";
+    const uint8_t e = r[equipment];
+    o << "  equipment " << hex2(equipment) << " = " << hex2(e) << ":\n";
+    o << "    diskettes (bit 0): " << (e & equip_diskettes ? "installed" : "not installed") << "\n";
+    o << "    coprocessor (bit 1): " << (e & equip_coprocessor ? "installed" : "not installed") << "\n";
+    o << "    video (bits 5-4 = " << bits2(equipment_video(e)) << "): " << video_name(equipment_video(e)) << "\n";
+    o << "    diskette drives (bits 7-6 = " << bits2(e >> 6) << "): " << equipment_diskette_drives(e) << "\n";
+    o << "  base memory: " << word(r, base_low) << " KB\n";
+    o << "  extended memory: " << word(r, ext_low) << " KB (" << hex2(ext_copy_low) << "/" << hex2(ext_copy_high)
+      << ": " << word(r, ext_copy_low) << " KB)\n";
+    const uint16_t sum = checksum(r), stored = stored_checksum(r);
+    o << "  checksum " << hex2(checksum_high) << "/" << hex2(checksum_low) << " = " << hex4(stored);
+    if (sum == stored)
+        o << ": matches the sum of 10h-2Dh\n";
+    else
+        o << ": does not match the sum of 10h-2Dh (" << hex4(sum) << ")\n";
+    o << "  clock registers: " << bcd_digits(r[century]) << bcd_digits(r[year]) << "-" << bcd_digits(r[month]) << "-"
+      << bcd_digits(r[day]) << " " << bcd_digits(r[hours]) << ":" << bcd_digits(r[minutes]) << ":"
+      << bcd_digits(r[seconds]) << "\n";
+
+    for (int i = 0; i < 2; ++i) {
+        if (!c.disks[i]) continue;
+        const machine::DriveSpec& d = *c.disks[i];
+        o << "Drive " << (i == 0 ? "C" : "D") << ": " << geometry(d.cylinders, d.heads, d.sectors) << ", image "
+          << name_in(c, d.image) << "\n";
+        o << "  " << cmos_type_verdict(r, i, d) << "\n";
+        machine::DriveFormatState f = machine::inspect_drive(d);
+        o << "  tracks " << f.tracks << ", formatted " << f.formatted << ", with bad marks " << f.with_bad_marks
+          << ", interleave " << (f.interleave ? std::to_string(*f.interleave) : std::string("none found")) << "\n";
+        for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";
+    }
+    std::cout << o.str();
+    return exit_ok;
+}
+
+}  // namespace pcmachine
