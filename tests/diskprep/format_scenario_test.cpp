@@ -1,0 +1,337 @@
+// Menu items 3 and 4 on both machine roads against the virtual controller:
+// order of tracks, passes, retries and where each failure ends.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "machine/disk_store.h"
+#include "tests/diskprep/disk_ops_scenario.h"
+
+namespace {
+
+using namespace diskprep_scenario;
+using machine::DefectOp;
+using Track = std::pair<int, int>;
+
+constexpr const char* conditional_c = "3<Enter>c<Enter>y<Enter>";
+constexpr const char* unconditional_c = "4<Enter>c<Enter>y<Enter>";
+// Snap at the bad-track list question, decline it, leave the program.
+constexpr const char* decline_list = "<snap>n<Enter>0<Enter>";
+// Snap at a printout offer, decline it, leave the program.
+constexpr const char* decline_printout = "<snap>n<Enter>0<Enter>";
+
+const std::vector<int> start_list = {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9};
+
+std::vector<Track> tracks_of(const std::vector<DiskCall>& calls) {
+    std::vector<Track> out;
+    for (const DiskCall& c : calls) out.emplace_back(c.cylinder(), c.head());
+    return out;
+}
+
+std::vector<Track> walk(int cylinders, int first_head, int head_end) {
+    std::vector<Track> out;
+    for (int c = 0; c < cylinders; ++c)
+        for (int h = first_head; h < head_end; ++h) out.emplace_back(c, h);
+    return out;
+}
+
+// The functions of the surface calls, as one string of hex bytes.
+std::string functions(const std::vector<DiskCall>& calls) {
+    std::string s;
+    char buf[4];
+    for (const DiskCall& c : surface_calls(calls)) {
+        std::snprintf(buf, sizeof buf, "%02X ", c.ah);
+        s += buf;
+    }
+    return s;
+}
+
+void expect_bad_track_question(const host::Snapshot& s) {
+    EXPECT_EQ(row_text(s, 0), "Do you want to enter a bad track list (Y/N)?");
+}
+
+void expect_track_error(const host::Snapshot& s, const char* kind, int cylinder, int head) {
+    EXPECT_EQ(row_text(s, 0), "FORMAT FIXED DISK");
+    EXPECT_EQ(row_text(s, 1), kind);
+    EXPECT_EQ(row_text(s, 2), "CYLINDER ---    " + std::to_string(cylinder));
+    EXPECT_EQ(row_text(s, 3), "HEAD     ---    " + std::to_string(head));
+    EXPECT_EQ(row_text(s, 16), "Do you want a printout (Y/N)?");
+}
+
+// --- the warning ------------------------------------------------------------
+
+TEST(FormatWarning, NLeavesTheDiskUntouchedOnBothFormatsAndModels) {
+    for (uint8_t model : {uint8_t(0xFC), uint8_t(0xFE)}) {
+        for (const char* item : {"3", "4"}) {
+            testsupport::TempMachine tm(small_drive(model, 3, 2));
+            DiskRun run = run_diskprep(tm, std::string(item) + "<Enter>c<Enter><snap>n<Enter>0<Enter>");
+            ASSERT_EQ(run.result.exit_status, 0);
+            const host::Snapshot& s = run.result.snaps.at(0);
+            EXPECT_EQ(row_text(s, 0), "WARNING:  THIS PROGRAM DESTROYS ANY DATA ON THE FIXED DISK.  MAKE SURE");
+            EXPECT_EQ(row_text(s, 1), "ANY FILES YOU HAVE ON THE FIXED DISK ARE BACKED UP BEFORE YOU PROCEED.");
+            EXPECT_EQ(row_text(s, 2), "");
+            EXPECT_EQ(row_text(s, 3), "To proceed, enter Y.");
+            EXPECT_EQ(row_text(s, 4), "To cancel,  enter  N.");
+            EXPECT_EQ(s.cursor_row, 5);
+            EXPECT_EQ(s.cursor_col, 0);
+            EXPECT_EQ(functions(run.calls), "") << "model " << int(model) << " item " << item;
+        }
+    }
+}
+
+// --- unconditional, track by track -------------------------------------------
+
+TEST(UnconditionalFormatAt, SixHeadsInOnePassUpToTheTopCylinder) {
+    testsupport::TempMachine tm(small_drive(0xFC, 3, 6));
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_bad_track_question(run.result.snaps.at(0));
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].ah, 0x11);
+    std::vector<DiskCall> formats = calls_of(calls, 0x05);
+    EXPECT_EQ(calls.size(), formats.size() + 1) << "no check reads";
+    EXPECT_EQ(tracks_of(formats), walk(3, 0, 6));  // cylinder 2 is one above the BIOS's highest
+    for (const DiskCall& c : formats) {
+        EXPECT_EQ(c.al, 0x11);
+        EXPECT_EQ(c.sector(), 1);
+        EXPECT_EQ(c.drive(), 0x80);
+        EXPECT_EQ(c.ids, ids_text(0, start_list));
+    }
+}
+
+TEST(UnconditionalFormatAt, FifteenHeadsInTwoPassesWithOneRecalibrationBetween) {
+    testsupport::TempMachine tm(small_drive(0xFC, 3, 15));
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_bad_track_question(run.result.snaps.at(0));
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    ASSERT_EQ(calls.size(), 1u + 3u * 8u + 1u + 3u * 7u);
+    EXPECT_EQ(calls[0].ah, 0x11);
+    EXPECT_EQ(calls[25].ah, 0x11);
+    std::vector<DiskCall> first(calls.begin() + 1, calls.begin() + 25);
+    std::vector<DiskCall> second(calls.begin() + 26, calls.end());
+    EXPECT_EQ(tracks_of(first), walk(3, 0, 8));
+    EXPECT_EQ(tracks_of(second), walk(3, 8, 15));
+    EXPECT_EQ(calls_of(calls, 0x05).size(), 45u);
+}
+
+TEST(UnconditionalFormatAt, RetriesAFailingTrackAndThenGoesOn) {
+    testsupport::MachineOptions o = small_drive(0xFC, 2, 4);
+    o.c->defects = {defect(1, 2, DefectOp::format, 0x20, 4)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_bad_track_question(run.result.snaps.at(0));
+    std::vector<DiskCall> formats = calls_of(run.calls, 0x05);
+    ASSERT_EQ(formats.size(), 8u + 4u);
+    std::vector<int> on_track;
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].is(0x05, 1, 2)) on_track.push_back(formats[i].cf);
+    EXPECT_EQ(on_track, (std::vector<int>{1, 1, 1, 1, 0}));
+    EXPECT_TRUE(formats.back().is(0x05, 1, 3));
+}
+
+TEST(UnconditionalFormatAt, FiveFailuresOnATrackEndOnTheFormatErrorScreenWithoutAList) {
+    testsupport::MachineOptions o = small_drive(0xFC, 3, 4);
+    o.c->defects = {defect(1, 2, DefectOp::format, 0x20)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_printout);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_track_error(run.result.snaps.at(0), "FORMAT ERROR", 1, 2);
+    std::vector<DiskCall> formats = calls_of(run.calls, 0x05);
+    ASSERT_EQ(formats.size(), 6u + 5u);
+    for (size_t i = 6; i < formats.size(); ++i) EXPECT_TRUE(formats[i].is(0x05, 1, 2));
+    // After N to the printout the menu comes back, not the bad-track list.
+    EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
+}
+
+TEST(FormatAt, RecalibrationFailingFiveTimesEndsBeforeAnyTrack) {
+    for (const char* item : {conditional_c, unconditional_c}) {
+        testsupport::MachineOptions o = small_drive(0xFC, 3, 2);
+        o.c->defects = {defect(0, 0, DefectOp::recalibrate, 0x20)};
+        testsupport::TempMachine tm(o);
+        DiskRun run = run_diskprep(tm, std::string(item) + decline_printout);
+        ASSERT_EQ(run.result.exit_status, 0);
+        const host::Snapshot& s = run.result.snaps.at(0);
+        EXPECT_EQ(row_text(s, 0), "Recalibration error");
+        EXPECT_EQ(row_text(s, 16), "Do you want a printout (Y/N)?");
+        EXPECT_EQ(functions(run.calls), "11 11 11 11 11 ") << item;
+    }
+}
+
+// --- conditional, track by track ---------------------------------------------
+
+TEST(ConditionalFormatAt, ChecksEachTrackAndKeepsOnlyTheMarkedOnes) {
+    testsupport::MachineOptions o = small_drive(0xFC, 3, 4);
+    o.c->marked_bad = {{1, 1}};
+    o.c->defects = {defect(0, 2, DefectOp::read, 0x10), defect(2, 0, DefectOp::read, 0x40),
+                    defect(2, 3, DefectOp::read, 0x04)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_bad_track_question(run.result.snaps.at(0));
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].ah, 0x11);
+    // Every track: a check read of sector 1, then a format, except the
+    // track whose read reports the bad flag.
+    std::vector<DiskCall> expected_order;
+    size_t i = 1;
+    for (const Track& t : walk(3, 0, 4)) {
+        ASSERT_LT(i, calls.size());
+        const DiskCall& read = calls[i++];
+        EXPECT_TRUE(read.is(0x02, t.first, t.second)) << t.first << "/" << t.second;
+        EXPECT_EQ(read.al, 1);
+        EXPECT_EQ(read.sector(), 1);
+        if (t == Track{1, 1}) {
+            EXPECT_EQ(read.status, 0x0A);
+            continue;
+        }
+        ASSERT_LT(i, calls.size());
+        const DiskCall& format = calls[i++];
+        EXPECT_TRUE(format.is(0x05, t.first, t.second)) << t.first << "/" << t.second;
+        EXPECT_EQ(format.al, 0x11);
+        EXPECT_EQ(format.ids, ids_text(0, start_list));
+    }
+    EXPECT_EQ(i, calls.size());
+    EXPECT_EQ(machine::inspect_drive(*tm.config().disks[0]).with_bad_marks, 1u);
+}
+
+TEST(ConditionalFormatAt, RepeatsTheCheckReadBeforeEachFormatRetry) {
+    testsupport::MachineOptions o = small_drive(0xFC, 2, 2);
+    o.c->defects = {defect(0, 1, DefectOp::format, 0x20, 2)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    // 11h; (0,0) read+format; (0,1) three times read+format; (1,0), (1,1).
+    EXPECT_EQ(functions(run.calls), "11 02 05 02 05 02 05 02 05 02 05 02 05 ");
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    for (size_t i = 3; i < 9; ++i) EXPECT_EQ(calls[i].head(), 1);
+    EXPECT_EQ(calls[4].cf, 1);
+    EXPECT_EQ(calls[6].cf, 1);
+    EXPECT_EQ(calls[8].cf, 0);
+}
+
+TEST(ConditionalFormatAt, AHardCheckReadEndsOnTheHardErrorScreen) {
+    testsupport::MachineOptions o = small_drive(0xFC, 3, 4);
+    o.c->defects = {defect(1, 2, DefectOp::read, 0x80)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_printout);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_track_error(run.result.snaps.at(0), "HARD ERROR", 1, 2);
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    ASSERT_EQ(calls.size(), 1u + 6u * 2u + 1u);
+    EXPECT_TRUE(calls.back().is(0x02, 1, 2));
+    EXPECT_EQ(calls.back().status, 0x80);
+    EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
+}
+
+TEST(ConditionalFormatAt, FiveFailedFormatsEndOnTheFormatErrorScreen) {
+    testsupport::MachineOptions o = small_drive(0xFC, 3, 4);
+    o.c->defects = {defect(2, 3, DefectOp::format, 0x20)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_printout);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_track_error(run.result.snaps.at(0), "FORMAT ERROR", 2, 3);
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    ASSERT_EQ(calls.size(), 1u + 11u * 2u + 5u * 2u);
+    EXPECT_EQ(calls_of(calls, 0x05).back().cf, 1);
+}
+
+// --- the whole-drive road ------------------------------------------------------
+
+TEST(ConditionalFormatXt, ChecksOneSectorPerTrackDownwardThenFormatsTheDrive) {
+    testsupport::TempMachine tm(small_drive(0xFE, 3, 2));
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_bad_track_question(run.result.snaps.at(0));
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    EXPECT_EQ(functions(run.calls), "02 02 02 02 02 02 11 07 ");
+    std::vector<DiskCall> reads = calls_of(calls, 0x02);
+    EXPECT_EQ(tracks_of(reads), (std::vector<Track>{{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}));
+    for (const DiskCall& c : reads) EXPECT_EQ(c.al, 1);
+    const DiskCall& drive_format = calls.back();
+    EXPECT_EQ(drive_format.al, 4);
+    EXPECT_EQ(drive_format.cx, 0x0001);
+    EXPECT_EQ(drive_format.dx, 0x0080);
+}
+
+TEST(ConditionalFormatXt, RemarksTheFlaggedTracksNewestFirstAfterTheDriveFormat) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->marked_bad = {{2, 0}, {0, 1}};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    std::vector<DiskCall> calls = surface_calls(run.calls);
+    // Five reads for each flagged track, one for each other.
+    EXPECT_EQ(calls_of(calls, 0x02).size(), 4u + 2u * 5u);
+    std::vector<DiskCall> marks = calls_of(calls, 0x06);
+    EXPECT_EQ(tracks_of(marks), (std::vector<Track>{{0, 1}, {2, 0}}));
+    for (const DiskCall& c : marks) EXPECT_EQ(c.al, 4);
+    EXPECT_EQ(calls[calls.size() - 3].ah, 0x07);
+    EXPECT_EQ(machine::inspect_drive(*tm.config().disks[0]).with_bad_marks, 2u);
+}
+
+TEST(ConditionalFormatXt, AnUnformattedDriveEndsOnTheLongHardReadText) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->interleave = std::nullopt;
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + "<snap>x0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 0), "HARD READ ERROR DURING SURFACE ANALYSIS.");
+    EXPECT_EQ(row_text(s, 1), "The drive probably has not been previously formatted.");
+    EXPECT_EQ(row_text(s, 2), "Use the UNCONDITIONAL FORMAT function. If the error");
+    EXPECT_EQ(row_text(s, 3), "persists there is a hardware or installation problem.");
+    EXPECT_EQ(row_text(s, 4), "Press any key to continue.");
+    EXPECT_EQ(s.cursor_row, 4);
+    EXPECT_EQ(s.cursor_col, 27);
+    EXPECT_EQ(functions(run.calls), "02 ");
+    EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
+}
+
+TEST(ConditionalFormatXt, AFailingDriveFormatEndsOnItsMessage) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->defects = {defect(1, 0, DefectOp::format, 0x20)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(conditional_c) + decline_printout);
+    ASSERT_EQ(run.result.exit_status, 0);
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 0), "FORMAT FIXED DISK ERROR");
+    EXPECT_EQ(row_text(s, 16), "Do you want a printout (Y/N)?");
+    EXPECT_EQ(functions(run.calls), "02 02 02 02 02 02 11 07 ");
+}
+
+TEST(UnconditionalFormatXt, LoadsTheFillPatternBeforeEachRecalibrationThenFormatsTheDrive) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->defects = {defect(0, 0, DefectOp::recalibrate, 0x20, 2)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_list);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_bad_track_question(run.result.snaps.at(0));
+    EXPECT_EQ(functions(run.calls), "0F 11 0F 11 0F 11 07 ");
+    EXPECT_EQ(calls_of(run.calls, 0x07).at(0).al, 4);
+}
+
+TEST(UnconditionalFormatXt, FiveFailedRecalibrationsEndOnTheRecalibrationError) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->defects = {defect(0, 0, DefectOp::recalibrate, 0x20)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_printout);
+    ASSERT_EQ(run.result.exit_status, 0);
+    EXPECT_EQ(row_text(run.result.snaps.at(0), 0), "Recalibration error");
+    EXPECT_EQ(functions(run.calls), "0F 11 0F 11 0F 11 0F 11 0F 11 ");
+}
+
+TEST(UnconditionalFormatXt, AFailingDriveFormatEndsOnItsMessage) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->defects = {defect(2, 1, DefectOp::format, 0x20)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(unconditional_c) + decline_printout);
+    ASSERT_EQ(run.result.exit_status, 0);
+    EXPECT_EQ(row_text(run.result.snaps.at(0), 0), "FORMAT FIXED DISK ERROR");
+    EXPECT_EQ(functions(run.calls), "0F 11 07 ");
+}
+
+}  // namespace

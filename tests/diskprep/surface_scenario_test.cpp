@@ -1,0 +1,221 @@
+// Menu item 2 against the virtual controller: the walk, the counts, the
+// retries, the hard statuses and the marking of unreadable tracks.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "tests/diskprep/disk_ops_scenario.h"
+
+namespace {
+
+using namespace diskprep_scenario;
+using machine::DefectOp;
+
+constexpr const char* scan_c = "2<Enter>c<Enter>y<Enter>";
+
+// The 17-sector start list (interleave 2) diskprep builds at start-up.
+const std::vector<int> start_list = {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9};
+
+std::vector<std::pair<int, int>> tracks_of(const std::vector<DiskCall>& calls) {
+    std::vector<std::pair<int, int>> out;
+    for (const DiskCall& c : calls) out.emplace_back(c.cylinder(), c.head());
+    return out;
+}
+
+// 5 cylinders, 4 heads: the BIOS says highest cylinder 3, the scan starts
+// at cylinder 4.
+testsupport::MachineOptions at_drive() { return small_drive(0xFC, 5, 4); }
+
+TEST(SurfaceAnalysis, WalksFromTheTopCylinderAndHeadDownAndCountsEveryTrack) {
+    testsupport::MachineOptions o = at_drive();
+    o.c->marked_bad = {{1, 3}};
+    o.c->defects = {defect(2, 1, DefectOp::read, 0x10, 2)};  // fails twice, then reads
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "<snap><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    ASSERT_EQ(run.result.snaps.size(), 2u);
+    const host::Snapshot& s = run.result.snaps[0];
+
+    EXPECT_EQ(row_text(s, 0), "FIXED DISK SURFACE ANALYSIS");
+    EXPECT_EQ(row_text(s, 1), "");
+    EXPECT_EQ(row_text(s, 2), "BAD TRACK(S) --------------- 1");
+    EXPECT_EQ(row_text(s, 3), "UNREADABLE TRACK(S) -------- 0");
+    EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- 19");
+    EXPECT_EQ(row_text(s, 23), "");
+    EXPECT_EQ(row_text(s, 24), "          Press ENTER to continue.");
+
+    std::vector<DiskCall> reads = calls_of(run.calls, 0x02);
+    EXPECT_EQ(surface_calls(run.calls).size(), reads.size()) << "the scan only reads";
+    // 18 tracks read at once, one twice failing then reading, one flagged.
+    ASSERT_EQ(reads.size(), 18u + 3u + 5u);
+    std::vector<std::pair<int, int>> order;
+    for (const DiskCall& c : reads) {
+        EXPECT_EQ(c.al, 17);
+        EXPECT_EQ(c.sector(), 1);
+        EXPECT_EQ(c.drive(), 0x80);
+        if (order.empty() || order.back() != std::make_pair(c.cylinder(), c.head()))
+            order.emplace_back(c.cylinder(), c.head());
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int cyl = 4; cyl >= 0; --cyl)
+        for (int head = 3; head >= 0; --head) expected.emplace_back(cyl, head);
+    EXPECT_EQ(order, expected);
+
+    std::vector<int> retried;
+    std::vector<int> flagged;
+    for (const DiskCall& c : reads) {
+        if (c.cylinder() == 2 && c.head() == 1) retried.push_back(c.cf);
+        if (c.cylinder() == 1 && c.head() == 3) flagged.push_back(c.status);
+    }
+    EXPECT_EQ(retried, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(flagged, (std::vector<int>(5, 0x0A)));
+}
+
+TEST(SurfaceAnalysis, AskAboutUnreadableTracksAtRow23AndNWritesNothing) {
+    testsupport::MachineOptions o = at_drive();
+    o.c->defects = {defect(3, 0, DefectOp::read, 0x10)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "<snap>n<Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 3), "UNREADABLE TRACK(S) -------- 1");
+    EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- 19");
+    EXPECT_EQ(row_text(s, 23), "     Do you want the unreadable track(s) to be formatted bad (Y/N)?");
+    EXPECT_EQ(row_text(s, 24), "");
+    EXPECT_EQ(s.cursor_row, 23);
+    EXPECT_EQ(s.cursor_col, 68);
+
+    int unreadable_reads = 0;
+    for (const DiskCall& c : run.calls) {
+        EXPECT_EQ(c.ah == 0x05 || c.ah == 0x06 || c.ah == 0x07, false) << "nothing is written";
+        if (c.is(0x02, 3, 0)) ++unreadable_reads;
+    }
+    EXPECT_EQ(unreadable_reads, 5);
+}
+
+TEST(SurfaceAnalysis, MarksTheUnreadableTracksNewestFirstAndTheNextScanCountsThemBad) {
+    testsupport::MachineOptions o = at_drive();
+    // Found in the order A, B, C by the downward walk.
+    o.c->defects = {defect(4, 1, DefectOp::read, 0x10), defect(2, 3, DefectOp::read, 0x04),
+                    defect(0, 0, DefectOp::read, 0x10)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "y<Enter><snap><Enter>" + scan_c + "<snap><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+
+    std::vector<DiskCall> formats = calls_of(run.calls, 0x05);
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_EQ(tracks_of(formats), (std::vector<std::pair<int, int>>{{0, 0}, {2, 3}, {4, 1}}));
+    for (const DiskCall& c : formats) {
+        EXPECT_EQ(c.al, 0x11);
+        EXPECT_EQ(c.sector(), 1);
+        EXPECT_EQ(c.ids, ids_text(0x80, start_list));
+    }
+    // The formats come after the whole first scan.
+    EXPECT_EQ(calls_of(run.calls, 0x02).size(), 17u + 3u * 5u + 17u + 3u * 5u);
+
+    const host::Snapshot& done = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(done, 0), "The track(s) have been formatted bad.");
+    EXPECT_EQ(row_text(done, 1), "");
+    EXPECT_EQ(row_text(done, 2), "Press ENTER to continue.");
+
+    // Their bad marks are found before the damaged surface.
+    const host::Snapshot& again = run.result.snaps.at(1);
+    EXPECT_EQ(row_text(again, 2), "BAD TRACK(S) --------------- 3");
+    EXPECT_EQ(row_text(again, 3), "UNREADABLE TRACK(S) -------- 0");
+    EXPECT_EQ(row_text(again, 4), "GOOD TRACKS ---------------- 17");
+}
+
+class HardReadStatus : public ::testing::TestWithParam<int> {};
+
+TEST_P(HardReadStatus, EndsTheScanAtTheFirstFailure) {
+    testsupport::MachineOptions o = at_drive();
+    o.c->defects = {defect(3, 2, DefectOp::read, uint8_t(GetParam()))};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "<snap>n<Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    std::vector<DiskCall> reads = calls_of(run.calls, 0x02);
+    ASSERT_EQ(reads.size(), 6u);  // cylinder 4, heads 3-0; cylinder 3, heads 3 and 2
+    EXPECT_TRUE(reads.back().is(0x02, 3, 2));
+    EXPECT_EQ(reads.back().status, GetParam());
+    EXPECT_EQ(surface_calls(run.calls).size(), 6u);
+
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 0), "SURFACE ANALYSIS HARD READ ERROR");
+    for (int row = 1; row < 16; ++row) EXPECT_EQ(row_text(s, row), "") << row;
+    EXPECT_EQ(row_text(s, 16), "Do you want a printout (Y/N)?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HardReadStatus, ::testing::Values(0x40, 0x80, 0x20, 0xAA));
+
+TEST(SurfaceAnalysis, SetsTheProgressCursorBeforeEveryRead) {
+    testsupport::MachineOptions o = small_drive(0xFC, 3, 2);
+    o.c->defects = {defect(1, 0, DefectOp::read, 0x10, 2)};
+    testsupport::TempMachine tm(o);
+    std::string trace;
+    host::RunResult r = tm.run(diskprep_main, std::string(scan_c) + "<Enter>0<Enter>", "", &trace,
+                               1u << int(machine::Device::video) | disk_only());
+    ASSERT_EQ(r.exit_status, 0);
+    // Before every read, retries included, the cursor goes to row 2
+    // column 18 (DX 0212h) and then to column 32 (DX 0220h).
+    size_t reads = 0, progress_before_each = 0;
+    int progress = 0;
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("\"dev\":\"video\"") != std::string::npos && json_int(line, "ah") == 2) {
+            int dx = json_int(line, "dh") << 8 | json_int(line, "dl");
+            progress = dx == 0x0212 ? 1 : (dx == 0x0220 && progress == 1 ? 2 : 0);
+        }
+        if (line.find("\"dev\":\"disk\"") != std::string::npos && json_int(line, "ah") == 2) {
+            ++reads;
+            if (progress == 2) ++progress_before_each;
+            progress = 0;
+        }
+    }
+    EXPECT_EQ(reads, 3u * 2u + 2u);
+    EXPECT_EQ(progress_before_each, reads);
+}
+
+TEST(SurfaceAnalysis, XtClassCountsTrackMarksAndMarksWithFunction06h) {
+    testsupport::MachineOptions o = small_drive(0xFE, 4, 2);
+    o.c->marked_bad = {{2, 0}};
+    o.c->defects = {defect(1, 1, DefectOp::read, 0x10)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "<snap>y<Enter><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 2), "BAD TRACK(S) --------------- 1");
+    EXPECT_EQ(row_text(s, 3), "UNREADABLE TRACK(S) -------- 1");
+    EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- 6");
+    int flagged_reads = 0;
+    for (const DiskCall& c : run.calls)
+        if (c.is(0x02, 2, 0)) {
+            EXPECT_EQ(c.status, 0x0B);
+            ++flagged_reads;
+        }
+    EXPECT_EQ(flagged_reads, 5);
+    std::vector<DiskCall> marks = calls_of(run.calls, 0x06);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(marks[0].is(0x06, 1, 1));
+    EXPECT_EQ(marks[0].al, 4);  // the XT's interleave
+    EXPECT_TRUE(calls_of(run.calls, 0x05).empty());
+}
+
+TEST(SurfaceAnalysis, ReadsALongTrackIn25SectorPieces) {
+    testsupport::MachineOptions o = small_drive(0xFC, 2, 1, 30);
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "<snap><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    std::vector<DiskCall> reads = calls_of(run.calls, 0x02);
+    ASSERT_EQ(reads.size(), 4u);
+    EXPECT_EQ(reads[0].al, 25);
+    EXPECT_EQ(reads[0].sector(), 1);
+    EXPECT_EQ(reads[1].al, 5);
+    EXPECT_EQ(reads[1].sector(), 26);
+    EXPECT_EQ(reads[1].cylinder(), 1);
+    EXPECT_EQ(reads[2].cylinder(), 0);
+    for (const DiskCall& c : reads) EXPECT_EQ(c.cf, 0);
+    EXPECT_EQ(row_text(run.result.snaps.at(0), 4), "GOOD TRACKS ---------------- 2");
+}
+
+}  // namespace
