@@ -1,6 +1,233 @@
 #include "machine/clock.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "machine/cmos.h"
+#include "machine/machine.h"
+
+// The clock is a point in time, host time plus the folder's offset. With a
+// fixed clock (--clock) it stands at that point for the run; a program that
+// sets it moves it to the set value, where it stands again. Such a set is
+// kept in the offset file as well, so a later run on the host clock shows
+// the time that was set, gone on by the time between.
+//
+// Offset file: the offset in seconds as one signed decimal line.
+
 namespace machine {
-Clock::Clock(Machine&, const MachineConfig&) {}
-void Clock::int1a(platform::Regs&) {}
-std::chrono::sys_seconds Clock::now() const { return {}; }
+
+namespace {
+using namespace std::chrono;
+
+// About 10,000 years either way: every date keeps a four-digit year.
+constexpr int64_t offset_limit = int64_t(10000) * 366 * 86400;
+
+std::string label(const std::filesystem::path& p) { return p.filename().string(); }
+
+int64_t load_offset(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw LoadError{label(file), "cannot be read"};
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    int64_t value = 0;
+    auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || err != std::errc{} || end != text.data() + text.size())
+        throw LoadError{label(file), "not a clock offset (a number of seconds)"};
+    if (value > offset_limit || value < -offset_limit) throw LoadError{label(file), "clock offset out of range"};
+    return value;
+}
+}  // namespace
+
+uint8_t to_bcd(int value) { return uint8_t((value / 10 % 10) << 4 | value % 10); }
+
+std::optional<int> from_bcd(uint8_t bcd) {
+    if ((bcd >> 4) > 9 || (bcd & 15) > 9) return std::nullopt;
+    return (bcd >> 4) * 10 + (bcd & 15);
+}
+
+ClockTime split_time(sys_seconds t) {
+    sys_days days = floor<std::chrono::days>(t);
+    year_month_day ymd{days};
+    hh_mm_ss hms{t - days};
+    int y = int(ymd.year());
+    ClockTime c;
+    c.century = y / 100;
+    c.year = y % 100;
+    c.month = int(unsigned(ymd.month()));
+    c.day = int(unsigned(ymd.day()));
+    c.hours = int(hms.hours().count());
+    c.minutes = int(hms.minutes().count());
+    c.seconds = int(hms.seconds().count());
+    c.weekday = int(weekday{days}.c_encoding()) + 1;
+    return c;
+}
+
+std::optional<sys_seconds> join_time(const ClockTime& t) {
+    if (t.century < 0 || t.century > 99 || t.year < 0 || t.year > 99) return std::nullopt;
+    if (t.hours < 0 || t.hours > 23 || t.minutes < 0 || t.minutes > 59 || t.seconds < 0 || t.seconds > 59)
+        return std::nullopt;
+    year_month_day ymd{year{t.century * 100 + t.year}, month{unsigned(t.month)}, day{unsigned(t.day)}};
+    if (t.month < 1 || t.day < 1 || !ymd.ok()) return std::nullopt;
+    return sys_days{ymd} + hours{t.hours} + minutes{t.minutes} + seconds{t.seconds};
+}
+
+sys_seconds host_local_time() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    ClockTime c;
+    int y = tm.tm_year + 1900;
+    c.century = y / 100;
+    c.year = y % 100;
+    c.month = tm.tm_mon + 1;
+    c.day = tm.tm_mday;
+    c.hours = tm.tm_hour;
+    c.minutes = tm.tm_min;
+    c.seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second stands at :59
+    return join_time(c).value_or(floor<seconds>(system_clock::now()));
+}
+
+Clock::Clock(Machine& m, const MachineConfig& config)
+    : m_(m), offset_file_(config.clock_offset_file), offset_(load_offset(config.clock_offset_file)),
+      fixed_(config.fixed_clock) {}
+
+sys_seconds Clock::now() const { return fixed_ ? *fixed_ : host_now() + seconds{offset_}; }
+
+void Clock::set(sys_seconds t) {
+    if (fixed_) fixed_ = t;
+    offset_ = (t - host_now()).count();
+    save_offset();
+    m_.cmos().clock_changed();
+}
+
+// Written whole to a new file that then takes the old one's place, so a
+// run killed meanwhile leaves the old offset or the new, never a torn one.
+void Clock::save_offset() {
+    if (offset_file_.empty()) return;
+    std::filesystem::path tmp = offset_file_;
+    tmp += ".new";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << offset_ << '\n';
+        if (!out.flush()) return;  // the clock runs on in memory; nothing to report to through 1Ah
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, offset_file_, ec);
+    if (ec) std::filesystem::remove(tmp, ec);
+}
+
+bool Clock::is_clock_register(uint8_t index) {
+    switch (index) {
+    case 0x00: case 0x02: case 0x04: case 0x06: case 0x07: case 0x08: case 0x09: case 0x32: return true;
+    default: return false;
+    }
+}
+
+uint8_t Clock::read_register(uint8_t index) const {
+    ClockTime t = split_time(now());
+    switch (index) {
+    case 0x00: return to_bcd(t.seconds);
+    case 0x02: return to_bcd(t.minutes);
+    case 0x04: return to_bcd(t.hours);
+    case 0x06: return to_bcd(t.weekday);
+    case 0x07: return to_bcd(t.day);
+    case 0x08: return to_bcd(t.month);
+    case 0x09: return to_bcd(t.year);
+    case 0x32: return to_bcd(t.century);
+    default: return 0xFF;
+    }
+}
+
+void Clock::write_register(uint8_t index, uint8_t bcd) {
+    std::optional<int> v = from_bcd(bcd);
+    if (!v || index == 0x06) return;
+    ClockTime t = split_time(now());
+    switch (index) {
+    case 0x00: t.seconds = *v; break;
+    case 0x02: t.minutes = *v; break;
+    case 0x04: t.hours = *v; break;
+    case 0x07: t.day = *v; break;
+    case 0x08: t.month = *v; break;
+    case 0x09: t.year = *v; break;
+    case 0x32: t.century = *v; break;
+    default: return;
+    }
+    if (auto when = join_time(t)) set(*when);
+}
+
+void Clock::read_time(platform::Regs& r) {
+    ClockTime t = split_time(now());
+    r.ch = to_bcd(t.hours);
+    r.cl = to_bcd(t.minutes);
+    r.dh = to_bcd(t.seconds);
+    r.dl = 0;  // standard time
+    r.cf = false;
+}
+
+void Clock::read_date(platform::Regs& r) {
+    ClockTime t = split_time(now());
+    r.ch = to_bcd(t.century);
+    r.cl = to_bcd(t.year);
+    r.dh = to_bcd(t.month);
+    r.dl = to_bcd(t.day);
+    r.cf = false;
+}
+
+// A set with a nibble above 9 or a field out of range (25 hours, 30
+// February) changes nothing and returns with the carry set.
+bool Clock::set_time(const platform::Regs& r) {
+    auto h = from_bcd(r.ch), mi = from_bcd(r.cl), s = from_bcd(r.dh);
+    if (!h || !mi || !s) return false;
+    ClockTime t = split_time(now());
+    t.hours = *h;
+    t.minutes = *mi;
+    t.seconds = *s;
+    auto when = join_time(t);
+    if (!when) return false;
+    set(*when);
+    return true;
+}
+
+bool Clock::set_date(const platform::Regs& r) {
+    auto c = from_bcd(r.ch), y = from_bcd(r.cl), mo = from_bcd(r.dh), d = from_bcd(r.dl);
+    if (!c || !y || !mo || !d) return false;
+    ClockTime t = split_time(now());
+    t.century = *c;
+    t.year = *y;
+    t.month = *mo;
+    t.day = *d;
+    auto when = join_time(t);
+    if (!when) return false;
+    set(*when);
+    return true;
+}
+
+void Clock::int1a(platform::Regs& r) {
+    const uint8_t function = r.ah;
+    auto line = m_.trace().line(Device::clock);
+    line.num("ah", function);
+    auto registers = [&] { line.num("ch", r.ch).num("cl", r.cl).num("dh", r.dh).num("dl", r.dl); };
+    switch (function) {
+    case 0x02: read_time(r); registers(); break;
+    case 0x04: read_date(r); registers(); break;
+    case 0x03:
+    case 0x05:
+        registers();
+        r.cf = !(function == 0x03 ? set_time(r) : set_date(r));
+        if (r.cf) line.num("cf", 1);
+        break;
+    default:
+        r.cf = true;  // no other time-of-day function in this machine
+        break;
+    }
+}
+
 }  // namespace machine

@@ -3,6 +3,9 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "machine/config.h"
 #include "platform/regs.h"
@@ -11,14 +14,63 @@ namespace machine {
 
 class Machine;
 
+// The clock's fields in plain numbers (not BCD).
+struct ClockTime {
+    int century = 19, year = 0, month = 1, day = 1;
+    int hours = 0, minutes = 0, seconds = 0;
+    int weekday = 1;  // 1 Sunday .. 7 Saturday, as the chip counts
+};
+
+ClockTime split_time(std::chrono::sys_seconds t);
+// Nullopt for a date or time that does not exist (month 13, 31 April, 24:00).
+std::optional<std::chrono::sys_seconds> join_time(const ClockTime& t);
+
+uint8_t to_bcd(int value);          // 0-99
+std::optional<int> from_bcd(uint8_t bcd);  // nullopt when a nibble is above 9
+
+// The host's wall clock, the one a PC's clock chip would show.
+using TimeSource = std::function<std::chrono::sys_seconds()>;
+std::chrono::sys_seconds host_local_time();
+
 class Clock {
 public:
+    // Reads the offset file (missing: no offset); throws LoadError when
+    // the file is damaged.
     Clock(Machine& m, const MachineConfig& config);
 
     void int1a(platform::Regs& r);
 
     // The machine's date and time now.
     std::chrono::sys_seconds now() const;
+    // Sets the machine's clock: keeps the offset in its file and brings
+    // the clock registers of the CMOS image up to date.
+    void set(std::chrono::sys_seconds t);
+
+    // A CMOS clock register (00h, 02h, 04h, 06h-09h, 32h) as BCD; and a
+    // write of one, which sets that field of the clock. A value that makes
+    // no date or time is not taken; the day of the week follows the date.
+    uint8_t read_register(uint8_t index) const;
+    void write_register(uint8_t index, uint8_t bcd);
+    static bool is_clock_register(uint8_t index);
+
+    // Tests give their own host time.
+    void set_time_source(TimeSource source) { source_ = std::move(source); }
+    bool fixed() const { return fixed_.has_value(); }
+    int64_t offset_seconds() const { return offset_; }
+
+private:
+    std::chrono::sys_seconds host_now() const { return source_(); }
+    void read_time(platform::Regs& r);
+    void read_date(platform::Regs& r);
+    bool set_time(const platform::Regs& r);
+    bool set_date(const platform::Regs& r);
+    void save_offset();
+
+    Machine& m_;
+    std::filesystem::path offset_file_;
+    TimeSource source_ = host_local_time;
+    int64_t offset_ = 0;
+    std::optional<std::chrono::sys_seconds> fixed_;
 };
 
 }  // namespace machine

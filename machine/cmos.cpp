@@ -1,8 +1,90 @@
 #include "machine/cmos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "machine/clock.h"
+#include "machine/machine.h"
+
+// cmos.bin is the chip's register image in register order, written byte by
+// byte as the program writes, as battery-backed memory keeps it. The clock
+// registers are the clock's: reads give the clock's time, writes set it,
+// and the image's copies are brought up to date whenever the clock is set
+// and when the machine starts.
+//
+// Status register A: bit 7 (update in progress) is read-only in the chip
+// and reads clear here, since this clock never stands in an update; the
+// image keeps the byte as it was written.
+
 namespace machine {
-Cmos::Cmos(Machine& m, const MachineConfig&) : m_(m) {}
-uint8_t Cmos::read_data() { return regs_[index_]; }
-void Cmos::write_data(uint8_t v) { regs_[index_] = v; }
-uint8_t Cmos::reg(uint8_t i) { return regs_[i & 0x3F]; }
-void Cmos::set_reg(uint8_t i, uint8_t v) { regs_[i & 0x3F] = v; }
+
+namespace {
+constexpr uint8_t status_a = 0x0A;
+
+std::string label(const std::filesystem::path& p) { return p.filename().string(); }
+}  // namespace
+
+Cmos::Cmos(Machine& m, const MachineConfig& config) : m_(m) {
+    const std::string name = label(config.cmos_file);
+    fd_ = ::open(config.cmos_file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        int e = errno;
+        if (e == ENOENT) throw LoadError{name, "missing"};
+        throw LoadError{name, std::string("cannot be opened for writing (") + std::strerror(e) + ")"};
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) {
+        std::string fault = S_ISREG(st.st_mode)
+                                ? "is " + std::to_string(st.st_size) + " bytes, 64 expected"
+                                : std::string("is not a file");
+        ::close(fd_);
+        throw LoadError{name, fault};
+    }
+    ssize_t got = ::pread(fd_, regs_.data(), size, 0);
+    if (got != size) {
+        ::close(fd_);
+        throw LoadError{name, "cannot be read"};
+    }
+}
+
+Cmos::~Cmos() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// A failed write leaves the register set in the chip (in memory): the
+// port has no way to report it, and the next write of it tries again.
+void Cmos::store(uint8_t index, uint8_t value) {
+    regs_[index] = value;
+    ssize_t ignored = ::pwrite(fd_, &value, 1, index);
+    (void)ignored;
+}
+
+uint8_t Cmos::reg(uint8_t index) {
+    index &= 0x3F;
+    if (Clock::is_clock_register(index)) return m_.clock().read_register(index);
+    if (index == status_a) return regs_[index] & 0x7F;
+    return regs_[index];
+}
+
+void Cmos::set_reg(uint8_t index, uint8_t value) {
+    index &= 0x3F;
+    if (Clock::is_clock_register(index)) {
+        m_.clock().write_register(index, value);  // refreshes the image when taken
+        return;
+    }
+    store(index, value);
+}
+
+void Cmos::clock_changed() {
+    for (uint8_t index : {0x00, 0x02, 0x04, 0x06, 0x07, 0x08, 0x09, 0x32}) {
+        uint8_t v = m_.clock().read_register(index);
+        if (regs_[index] != v) store(index, v);
+    }
+}
+
 }  // namespace machine

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 #include "machine/config.h"
 
@@ -11,21 +12,39 @@ class Machine;
 
 class Cmos {
 public:
-    // Loads cmos.bin (64 bytes); throws LoadError when missing or short.
+    static constexpr int size = 64;
+
+    // Loads cmos.bin (exactly 64 bytes); throws LoadError when it is
+    // missing, of another size, or cannot be written.
     Cmos(Machine& m, const MachineConfig& config);
+    ~Cmos();
+    Cmos(const Cmos&) = delete;
+    Cmos& operator=(const Cmos&) = delete;
 
     // Port protocol (called by System for ports 70h and 71h).
     void select(uint8_t reg) { index_ = reg & 0x3F; }
-    uint8_t read_data();
-    void write_data(uint8_t value);
+    uint8_t selected() const { return index_; }
+    uint8_t read_data() { return reg(index_); }
+    void write_data(uint8_t value) { set_reg(index_, value); }
 
     // The machine's own access (BIOS routines); written through as well.
     uint8_t reg(uint8_t index);
     void set_reg(uint8_t index, uint8_t value);
 
+    // The clock was set (or the machine starts): the clock registers of
+    // the image take the clock's time.
+    void clock_changed();
+
+    // The register image as it stands (the clock registers as last
+    // refreshed).
+    const std::array<uint8_t, size>& image() const { return regs_; }
+
 private:
+    void store(uint8_t index, uint8_t value);
+
     Machine& m_;
-    std::array<uint8_t, 64> regs_{};
+    int fd_ = -1;
+    std::array<uint8_t, size> regs_{};
     uint8_t index_ = 0;
 };
 

@@ -30,6 +30,9 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
     printer_ = std::make_unique<Printer>(*this, config_);
     fpu_ = make_fpu(*this, config_);
     system_ = std::make_unique<System>(*this, config_);
+    // Only now that everything has loaded: the clock registers of the
+    // CMOS image take the clock's time (a failed load changes no file).
+    cmos_->clock_changed();
 }
 
 Machine::~Machine() = default;
