@@ -1,0 +1,164 @@
+// A machine with fixed drives in a temporary folder, for the disk tests.
+#pragma once
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine/config.h"
+#include "machine/disk_controller.h"
+#include "machine/disk_store.h"
+#include "machine/machine.h"
+#include "platform/regs.h"
+
+namespace disktest {
+
+namespace fs = std::filesystem;
+
+struct DriveSetup {
+    uint16_t cylinders = 10;
+    uint8_t heads = 4;
+    uint8_t sectors = 17;
+    std::optional<int> interleave = 3;
+    std::vector<machine::TrackRef> marked_bad;
+    std::vector<machine::DefectSpec> defects;
+};
+
+inline DriveSetup drive(uint16_t cylinders, uint8_t heads, uint8_t sectors, std::optional<int> interleave = 3,
+                        std::vector<machine::TrackRef> marked_bad = {},
+                        std::vector<machine::DefectSpec> defects = {}) {
+    DriveSetup d;
+    d.cylinders = cylinders;
+    d.heads = heads;
+    d.sectors = sectors;
+    d.interleave = interleave;
+    d.marked_bad = std::move(marked_bad);
+    d.defects = std::move(defects);
+    return d;
+}
+
+inline fs::path make_temp_dir() {
+    std::string templ = (fs::temp_directory_path() / "pcmaint-disk-XXXXXX").string();
+    char* made = ::mkdtemp(templ.data());
+    if (!made) throw std::runtime_error("mkdtemp");
+    return made;
+}
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class DiskRig {
+public:
+    explicit DiskRig(uint8_t model = 0xFC, std::optional<DriveSetup> c = DriveSetup{},
+                     std::optional<DriveSetup> d = std::nullopt)
+        : dir_(make_temp_dir()) {
+        config_.folder = dir_;
+        config_.model = model;
+        config_.cmos_file = dir_ / "cmos.bin";
+        config_.clock_offset_file = dir_ / "clock-offset";
+        config_.printer_output = dir_ / "printer.txt";
+        config_.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 12 / 25};
+        write_file(config_.cmos_file, std::string(64, '\0'));
+        const std::optional<DriveSetup>* drives[2] = {&c, &d};
+        for (int i = 0; i < 2; ++i) {
+            if (!*drives[i]) continue;
+            const DriveSetup& s = **drives[i];
+            machine::DriveSpec spec;
+            std::string letter = i == 0 ? "c" : "d";
+            spec.image = dir_ / ("disk-" + letter + ".img");
+            spec.track_store = dir_ / ("disk-" + letter + ".tracks");
+            spec.cylinders = s.cylinders;
+            spec.heads = s.heads;
+            spec.sectors = s.sectors;
+            spec.defects = s.defects;
+            machine::create_drive_files(spec, model, s.interleave, s.marked_bad);
+            config_.disks[i] = spec;
+        }
+        start();
+    }
+    ~DiskRig() {
+        scope_.reset();
+        m_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A fresh run on the same folder: defect attempts count from 0 again.
+    void start() {
+        scope_.reset();
+        m_.reset();
+        m_ = std::make_unique<machine::Machine>(config_);
+        m_->trace().set_output(&trace_);
+        scope_ = std::make_unique<machine::MachineScope>(*m_);
+    }
+
+    machine::Machine& m() { return *m_; }
+    const machine::MachineConfig& config() const { return config_; }
+    const machine::DriveSpec& spec(int i = 0) const { return *config_.disks[i]; }
+    const fs::path& dir() const { return dir_; }
+
+    platform::Regs call(uint8_t ah, uint8_t al, uint16_t cylinder, uint8_t sector, uint8_t head,
+                        std::span<uint8_t> buffer = {}, uint8_t drive = 0x80) {
+        platform::Regs r;
+        r.ah = ah;
+        r.al = al;
+        r.ch = uint8_t(cylinder);
+        r.cl = uint8_t((cylinder >> 2 & 0xC0) | sector);
+        r.dh = head;
+        r.dl = drive;
+        m_->disks().int13(r, buffer);
+        return r;
+    }
+
+    // The trace lines since the last call of this.
+    std::string take_trace() {
+        std::string t = trace_.str();
+        trace_.str("");
+        return t;
+    }
+
+    // The image bytes of one sector (sector ID n).
+    std::string sector_bytes(uint16_t c, uint8_t h, uint8_t n, int drive = 0) const {
+        const machine::DriveSpec& s = spec(drive);
+        std::string img = read_file(s.image);
+        size_t off = ((size_t(c) * s.heads + h) * s.sectors + n - 1) * 512;
+        return img.substr(off, 512);
+    }
+    void fill_sector(uint16_t c, uint8_t h, uint8_t n, char byte, int drive = 0) const {
+        const machine::DriveSpec& s = spec(drive);
+        int fd = ::open(s.image.c_str(), O_WRONLY);
+        std::string data(512, byte);
+        off_t off = off_t(((size_t(c) * s.heads + h) * s.sectors + n - 1) * 512);
+        if (::pwrite(fd, data.data(), data.size(), off) != 512) throw std::runtime_error("pwrite");
+        ::close(fd);
+    }
+
+private:
+    fs::path dir_;
+    machine::MachineConfig config_;
+    std::ostringstream trace_;
+    std::unique_ptr<machine::Machine> m_;
+    std::unique_ptr<machine::MachineScope> scope_;
+};
+
+}  // namespace disktest
