@@ -30,20 +30,6 @@ private:
     std::vector<Snapshot>& snaps_;
 };
 
-class ListSource : public KeySource {
-public:
-    explicit ListSource(std::vector<KeyItem> items) : items_(std::move(items)) {}
-    bool next(KeyItem& item) override {
-        if (at_ == items_.size()) return false;
-        item = items_[at_++];
-        return true;
-    }
-
-private:
-    std::vector<KeyItem> items_;
-    size_t at_ = 0;
-};
-
 // Puts back the machine's previous host however the run ends.
 class HostInstalled {
 public:
@@ -86,7 +72,7 @@ RunResult run_headless(machine::Machine& m, ProgramMain program, KeySource& keys
 
 RunResult run_headless(machine::Machine& m, ProgramMain program, std::string_view keys,
                        std::string_view command_tail) {
-    ListSource source(parse_keys(keys));
+    KeyList source(parse_keys(keys));
     return run_headless(m, program, source, command_tail);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/keys.h"
 #include "machine/host_link.h"
 #include "machine/machine.h"
 
@@ -44,16 +45,6 @@ struct UsageError {
 // directives before a key take effect at that moment.
 RunResult run_headless(machine::Machine& m, ProgramMain program, std::string_view keys,
                        std::string_view command_tail = "");
-
-struct KeyItem;
-
-// Where the keys of a headless run come from, one item at a time.
-class KeySource {
-public:
-    virtual ~KeySource() = default;
-    // The next key or directive; nullopt when there are no more.
-    virtual bool next(KeyItem& item) = 0;
-};
 
 // The same run with keys from any source (standard input, say).
 RunResult run_headless(machine::Machine& m, ProgramMain program, KeySource& keys,

@@ -20,6 +20,29 @@ struct KeyItem {
     machine::PrinterState printer;  // for printer
 };
 
+// Where the keys of a headless run come from, one item at a time.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // The next key or directive; false when there are no more.
+    virtual bool next(KeyItem& item) = 0;
+};
+
+// A parsed script, item by item.
+class KeyList : public KeySource {
+public:
+    explicit KeyList(std::vector<KeyItem> items) : items_(std::move(items)) {}
+    bool next(KeyItem& item) override {
+        if (at_ == items_.size()) return false;
+        item = items_[at_++];
+        return true;
+    }
+
+private:
+    std::vector<KeyItem> items_;
+    size_t at_ = 0;
+};
+
 // Parses the key notation; throws UsageError (host/headless.h) naming the
 // fault. Line breaks in the text are skipped, so a keys file may span lines.
 std::vector<KeyItem> parse_keys(std::string_view text);

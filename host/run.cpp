@@ -1,4 +1,195 @@
 #include "host/run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/exit_status.h"
+#include "host/folder.h"
+#include "host/keys.h"
+#include "host/options.h"
+#include "host/snapshot.h"
+#include "host/terminal.h"
+#include "machine/machine.h"
+
+#ifndef PCMAINT_VERSION
+#define PCMAINT_VERSION "0.0.0"
+#endif
+
 namespace host {
-int run_program(const ProgramInfo&, int, char**) { return 0; }
+
+namespace {
+
+constexpr int exit_no_input = 66;     // the --keys-file cannot be read
+constexpr int exit_cant_create = 73;  // a --screen or --trace file cannot be written
+constexpr int exit_software = 70;     // the machine failed while running
+
+// Standard input as keys, a byte taken only when the program asks.
+class StdinSource : public KeySource {
+public:
+    bool next(KeyItem& item) override {
+        auto key = bytes_.next();
+        if (!key) return false;
+        item = KeyItem{};
+        item.key = *key;
+        return true;
+    }
+
+private:
+    static int read_byte() {
+        unsigned char b;
+        for (;;) {
+            ssize_t n = ::read(0, &b, 1);
+            if (n == 1) return b;
+            if (n < 0 && errno == EINTR) continue;
+            return -1;
+        }
+    }
+    ByteKeys bytes_{read_byte};
+};
+
+// Writes each line of `messages` to standard error after "name: ".
+void say(std::string_view name, std::string_view messages) {
+    while (!messages.empty()) {
+        size_t nl = messages.find('\n');
+        std::string_view line = messages.substr(0, nl);
+        std::cerr << name << ": " << line << "\n";
+        if (nl == std::string_view::npos) break;
+        messages.remove_prefix(nl + 1);
+    }
+    std::cerr.flush();
+}
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return s.str();
+}
+
+// The default folder is made on first use: only where no machine.toml is
+// and the folder is missing or empty, so no one's files are ever mixed in.
+bool make_default_if_missing(std::string_view name, const MachineDir& where) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!where.is_default || fs::exists(where.dir / machine_toml_name, ec)) return true;
+    if (fs::exists(where.dir, ec) && !fs::is_empty(where.dir, ec)) return true;  // load will say why
+    fs::create_directories(where.dir, ec);
+    if (ec) {
+        say(name, where.dir.string() + ": cannot make the machine folder: " + ec.message());
+        return false;
+    }
+    create_default_folder(where.dir);
+    say(name, "made the default machine in " + where.dir.string());
+    return true;
+}
+
+int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
+    const std::string_view name = program.name;
+    HostOptions options;
+    std::vector<KeyItem> keys;
+    try {
+        options = parse_options(args, program.takes_tail);
+        if (options.help) {
+            std::cout << usage_text(name, program.takes_tail);
+            return 0;
+        }
+        if (options.version) {
+            std::cout << name << " (pcmaint) " << PCMAINT_VERSION << "\n";
+            return 0;
+        }
+        if (options.keys_file) {
+            auto text = read_whole_file(*options.keys_file);
+            if (!text) {
+                say(name, *options.keys_file + ": cannot read the keys: " + std::strerror(errno));
+                return exit_no_input;
+            }
+            options.keys = std::move(*text);
+        }
+        if (options.keys) keys = parse_keys(*options.keys);
+    } catch (const UsageError& e) {
+        say(name, e.message);
+        return exit_usage;
+    }
+
+    const MachineDir where = machine_dir(options, env_or_empty);
+    try {
+        if (!make_default_if_missing(name, where)) return exit_folder;
+        // machine.toml is only read; the lock comes before any state file.
+        machine::MachineConfig config = load_folder(where.dir);
+        config.fixed_clock = options.clock;
+        FolderLock lock(where.dir);
+        machine::Machine m(config);
+
+        std::ofstream trace_out, screen_out;
+        if (options.trace) {
+            trace_out.open(*options.trace, std::ios::trunc);
+            if (!trace_out) {
+                say(name, *options.trace + ": cannot write the trace: " + std::strerror(errno));
+                return exit_cant_create;
+            }
+            m.trace().set_output(&trace_out);
+            m.trace().set_devices(options.trace_devices);
+        }
+        if (options.screen) {
+            screen_out.open(*options.screen, std::ios::trunc);
+            if (!screen_out) {
+                say(name, *options.screen + ": cannot write the screens: " + std::strerror(errno));
+                return exit_cant_create;
+            }
+        }
+
+        RunResult result;
+        const bool stdin_mode = !options.keys && !terminal_available();
+        if (options.keys) {
+            KeyList source(std::move(keys));
+            result = run_headless(m, program.main, source, options.tail);
+        } else if (stdin_mode) {
+            StdinSource source;
+            result = run_headless(m, program.main, source, options.tail);
+        } else {
+            result = run_in_terminal(m, program.main, options.tail);
+            if (result.snaps.empty() || result.snaps.back().when != "end")
+                result.snaps.push_back(take_snapshot(m, "end"));
+            result.final_screen = result.snaps.back();
+        }
+        m.trace().set_output(nullptr);
+
+        if (options.screen) {
+            for (const Snapshot& s : result.snaps) screen_out << s.to_json() << "\n";
+            screen_out.flush();
+        }
+        if (stdin_mode) std::cout << screen_text(result.final_screen) << std::flush;
+        say(name, result.messages);
+        return result.exit_status;
+    } catch (const machine::LoadError& e) {
+        say(name, e.file + ": " + e.fault);
+        return exit_folder;
+    } catch (const std::exception& e) {
+        say(name, std::string("the machine failed: ") + e.what());
+        return exit_software;
+    }
+}
+
+}  // namespace
+
+int run_program(const ProgramInfo& program, int argc, char** argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return run(program, args);
+}
+
 }  // namespace host

@@ -1,0 +1,26 @@
+// Runs a built executable as a process: arguments, standard input and
+// environment in; exit status, standard output and standard error out.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+struct ProcessResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out, err;
+    // The lines of standard error.
+    std::vector<std::string> err_lines() const;
+};
+
+// `env_changes`: a value sets the variable, nullopt removes it.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& stdin_text = "",
+                          const std::map<std::string, std::optional<std::string>>& env_changes = {});
+
+// A program of this build: PCMAINT_BINARY_DIR/name/name.
+std::string built_program(const std::string& name);
+
+}  // namespace hosttest

@@ -1,0 +1,211 @@
+// The programs as processes: options, folder errors, lock, modes, files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "host/folder.h"
+#include "tests/host/process_runner.h"
+#include "tests/support/temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hosttest::run_process;
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every file below `dir` with a digest of its content.
+std::map<std::string, size_t> contents(const fs::path& dir) {
+    std::map<std::string, size_t> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), dir).string()] = std::hash<std::string>{}(read_text(e.path()));
+    return files;
+}
+
+class Process : public testing::Test {
+protected:
+    testsupport::TempMachine pc;
+    const std::string diskprep = hosttest::built_program("diskprep");
+    std::string dir() const { return pc.dir().string(); }
+    void write_toml(const std::string& text) { std::ofstream(pc.dir() / "machine.toml") << text; }
+};
+
+void expect_one_line(const hosttest::ProcessResult& r, const std::string& says) {
+    ASSERT_EQ(r.err_lines().size(), 1u) << r.err;
+    EXPECT_EQ(r.err_lines()[0].rfind("diskprep: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Process, UnknownOptionIsAUsageError) {
+    auto r = run_process(diskprep, {"--machine", dir(), "--colour", "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 64);
+    expect_one_line(r, "unknown option --colour");
+}
+
+TEST_F(Process, ExtraWordIsAUsageErrorForAProgramWithoutTail) {
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "now"});
+    EXPECT_EQ(r.status, 64);
+    expect_one_line(r, "unexpected argument 'now'");
+}
+
+TEST_F(Process, BadKeyNameIsAUsageErrorAndTouchesNothing) {
+    const auto before = contents(pc.dir());
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "1<Entr>"});
+    EXPECT_EQ(r.status, 64);
+    expect_one_line(r, "<Entr>");
+    EXPECT_EQ(contents(pc.dir()), before);
+
+    // Nor is a default folder made for a run that cannot start.
+    const fs::path home = pc.dir() / "home";
+    r = run_process(diskprep, {"--keys", "<Entr>"}, "", {{"PCMAINT_MACHINE", std::nullopt}, {"XDG_DATA_HOME", home.string()}});
+    EXPECT_EQ(r.status, 64);
+    EXPECT_FALSE(fs::exists(home));
+}
+
+TEST_F(Process, BrokenMachineTomlIsRefusedNamingTheFile) {
+    write_toml("model = [\n");
+    const auto before = contents(pc.dir());
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 78);
+    expect_one_line(r, "machine.toml");
+    EXPECT_EQ(contents(pc.dir()), before);
+}
+
+TEST_F(Process, PathLeavingTheFolderIsRefused) {
+    std::string toml = read_text(pc.dir() / "machine.toml");
+    const std::string from = "image = \"disk-c.img\"";
+    ASSERT_NE(toml.find(from), std::string::npos);
+    toml.replace(toml.find(from), from.size(), "image = \"../outside.img\"");
+    write_toml(toml);
+    const auto before = contents(pc.dir());
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 78);
+    expect_one_line(r, "");
+    EXPECT_FALSE(fs::exists(pc.dir().parent_path() / "outside.img"));
+    EXPECT_EQ(contents(pc.dir()), before);
+}
+
+TEST_F(Process, MissingFolderNamedByMachineIsRefusedNotMade) {
+    const fs::path missing = pc.dir() / "nowhere";
+    auto r = run_process(diskprep, {"--machine", missing.string(), "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 78);
+    expect_one_line(r, "");
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(Process, SecondProgramOnALockedFolderIsRefused) {
+    {
+        host::FolderLock held(pc.dir());
+        auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
+        EXPECT_EQ(r.status, 78);
+        expect_one_line(r, "");
+    }
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Process, HelpAndVersionGoToStandardOutput) {
+    auto r = run_process(diskprep, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: diskprep [host options]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    r = run_process(diskprep, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("diskprep (pcmaint) ", 0), 0u) << r.out;
+}
+
+TEST_F(Process, KeysRunningOutEndWith124) {
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", ""});
+    EXPECT_EQ(r.status, 124);
+    expect_one_line(r, "no keys left");
+}
+
+TEST_F(Process, ScreenFileHoldsTheSnapsThenTheFinalScreen) {
+    const fs::path screen = pc.dir() / "screen.jsonl";
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "<snap>5<Enter><snap>0<Enter>", "--screen", screen.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(read_text(screen));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].rfind("{\"when\":\"snap\",\"rows\":[\"", 0), 0u);
+    EXPECT_EQ(got[1].rfind("{\"when\":\"snap\",\"rows\":[\"", 0), 0u);
+    EXPECT_EQ(got[2].rfind("{\"when\":\"end\",\"rows\":[\"", 0), 0u);
+    EXPECT_NE(got[0].find("FIXED DISK FORMAT MENU"), std::string::npos);
+}
+
+TEST_F(Process, TraceFileHoldsOnlyTheChosenDevices) {
+    const fs::path trace = pc.dir() / "trace.jsonl";
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--trace", trace.string(), "--trace-devices",
+                                    "video,disk"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(read_text(trace));
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        EXPECT_TRUE(line.rfind("{\"dev\":\"video\"", 0) == 0 || line.rfind("{\"dev\":\"disk\"", 0) == 0) << line;
+    EXPECT_GT(n, 0);
+}
+
+TEST_F(Process, OutputFileThatCannotBeWrittenIsRefused) {
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--trace", (pc.dir() / "no/such/trace").string()});
+    EXPECT_EQ(r.status, 73);
+    expect_one_line(r, "cannot write the trace");
+}
+
+TEST_F(Process, MissingKeysFileIsRefused) {
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys-file", (pc.dir() / "no-keys").string()});
+    EXPECT_EQ(r.status, 66);
+    expect_one_line(r, "cannot read the keys");
+}
+
+TEST_F(Process, KeysFileMaySpanLines) {
+    std::ofstream(pc.dir() / "keys.txt") << "5<Enter>\n0<Enter>\n";
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys-file", (pc.dir() / "keys.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Process, StandardInputGivesKeysAndTakesTheFinalScreen) {
+    auto r = run_process(diskprep, {"--machine", dir()}, "5\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 25u) << r.out;
+    for (const std::string& line : got) EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+    EXPECT_NE(r.out.find("FIXED DISK FORMAT MENU"), std::string::npos);
+}
+
+TEST_F(Process, DefaultFolderIsMadeOnFirstUseWithANote) {
+    const fs::path data = pc.dir() / "data";
+    const std::map<std::string, std::optional<std::string>> env = {{"PCMAINT_MACHINE", std::nullopt},
+                                                                   {"XDG_DATA_HOME", data.string()}};
+    auto r = run_process(diskprep, {"--keys", "0<Enter>"}, "", env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_one_line(r, "made the default machine in " + (data / "pcmaint" / "machine").string());
+    EXPECT_TRUE(fs::exists(data / "pcmaint" / "machine" / "machine.toml"));
+    r = run_process(diskprep, {"--keys", "0<Enter>"}, "", env);  // no note the second time
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ProcessTail, CoprotestTakesUsageErrorsToo) {
+    auto r = run_process(hosttest::built_program("coprotest"), {"--bogus"});
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err, "coprotest: unknown option --bogus (see --help)\n");
+    r = run_process(hosttest::built_program("setup"), {"--keys", "<x1>"});
+    EXPECT_EQ(r.status, 64);
+    ASSERT_EQ(r.err_lines().size(), 1u);
+    EXPECT_EQ(r.err_lines()[0].rfind("setup: ", 0), 0u);
+}
+
+}  // namespace
