@@ -1,0 +1,124 @@
+#include "tests/setup/setup_scenario.h"
+
+#include <cstdlib>
+
+#include "setup/cmos_encoding.h"
+#include "setup/setup.h"
+
+namespace setup_test {
+
+CmosImage base_cmos() {
+    CmosImage r{};
+    r[0x0A] = 0x26;
+    r[0x0B] = 0x02;
+    r[0x0D] = 0x80;
+    r[0x10] = 0x21;
+    r[0x12] = 0x20;
+    r[0x14] = 0x63;
+    r[0x15] = 0x80;
+    r[0x16] = 0x02;
+    r[0x17] = 0x80;
+    r[0x18] = 0x01;
+    r[0x30] = 0x80;
+    r[0x31] = 0x01;
+    seal(r);
+    return r;
+}
+
+void seal(CmosImage& regs) {
+    uint16_t sum = setup::config_checksum(std::span<const uint8_t, 30>(regs.data() + 0x10, 30));
+    regs[0x2E] = uint8_t(sum >> 8);
+    regs[0x2F] = uint8_t(sum);
+}
+
+testsupport::MachineOptions options_with(const CmosImage& cmos, uint8_t rom_byte) {
+    testsupport::MachineOptions o;
+    o.cmos = cmos;
+    o.rom_byte = rom_byte;
+    return o;
+}
+
+namespace {
+
+// The integer after "key": in one JSON line; -1 when absent.
+long number_of(std::string_view line, std::string_view key) {
+    std::string pattern = "\"" + std::string(key) + "\":";
+    size_t at = line.find(pattern);
+    if (at == std::string_view::npos) return -1;
+    return std::strtol(std::string(line.substr(at + pattern.size(), 12)).c_str(), nullptr, 10);
+}
+
+template <class F>
+void each_line(const std::string& trace, std::string_view dev, F f) {
+    std::string tag = "\"dev\":\"" + std::string(dev) + "\"";
+    size_t start = 0;
+    while (start < trace.size()) {
+        size_t end = trace.find('\n', start);
+        if (end == std::string::npos) end = trace.size();
+        std::string_view line(trace.data() + start, end - start);
+        if (line.find(tag) != std::string_view::npos) f(line);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<PortOp> port_ops(const std::string& trace) {
+    std::vector<PortOp> ops;
+    each_line(trace, "port", [&](std::string_view line) {
+        bool out = line.find("\"op\":\"out\"") != std::string_view::npos;
+        ops.push_back({out, int(number_of(line, "port")), int(number_of(line, "value"))});
+    });
+    return ops;
+}
+
+std::vector<ClockCall> clock_calls(const std::string& trace, int ah) {
+    std::vector<ClockCall> calls;
+    each_line(trace, "clock", [&](std::string_view line) {
+        if (number_of(line, "ah") != ah) return;
+        calls.push_back({ah, int(number_of(line, "ch")), int(number_of(line, "cl")), int(number_of(line, "dh")),
+                         int(number_of(line, "dl"))});
+    });
+    return calls;
+}
+
+std::string cells(const host::Snapshot& s, int row, int col, int len) { return s.raw_rows[row].substr(col, len); }
+
+uint8_t attr_at(const host::Snapshot& s, int row, int col) {
+    return uint8_t(std::strtoul(s.attrs[row].substr(2 * col, 2).c_str(), nullptr, 16));
+}
+
+std::string row_text(const host::Snapshot& s, int row) {
+    std::string t = s.raw_rows[row];
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+host::RunResult run_setup(testsupport::TempMachine& m, std::string_view keys, std::string* trace, uint32_t devices) {
+    return m.run(setup_main, keys, "", trace, devices);
+}
+
+int field_at_cursor(const host::Snapshot& s) {
+    struct Place { int row, col; };
+    const Place places[] = {{0, 11}, {2, 11}, {4, 13}, {4, 29}, {6, 18},
+                            {6, 34}, {8, 16}, {10, 28}, {12, 28}, {14, 23}};
+    for (int f = 0; f < 10; ++f)
+        if (places[f].row == s.cursor_row && places[f].col == s.cursor_col) return f + 1;
+    return 0;
+}
+
+int blinking_item(const host::Snapshot& s) {
+    int found = 0;
+    for (int item = 1; item <= 8; ++item) {
+        uint8_t a = attr_at(s, 2 * (item - 1), 2);
+        if (a == 0x8F) {
+            if (found != 0) return 0;
+            found = item;
+        } else if (a != 0x07) {
+            return 0;
+        }
+    }
+    return found;
+}
+
+}  // namespace setup_test
