@@ -2,7 +2,9 @@
 // 822 bytes, a printer that stops half-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "conlib/printout.h"
 #include "conlib/screen.h"
@@ -173,6 +175,57 @@ TEST(OfferPrintout, RetryAfterAFailureHalfWayPrintsTheWholeCopyAgain) {
     int sent_before_retry = 0;
     for (size_t at = 0; (at = trace.find("{\"dev\":\"printer\",\"ah\":0,", at)) < init; ++at) ++sent_before_retry;
     EXPECT_EQ(sent_before_retry, 101);  // 100 taken, the 101st refused
+}
+
+}  // namespace
+
+namespace {
+
+// (device, function) of every video and printer call, in order.
+std::vector<std::string> calls(const std::string& trace) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < trace.size()) {
+        const size_t end = trace.find('\n', at);
+        const std::string line = trace.substr(at, end - at);
+        at = end == std::string::npos ? trace.size() : end + 1;
+        const size_t dev = line.find("\"dev\":\"") + 7;
+        const size_t ah = line.find("\"ah\":") + 5;
+        std::string call = line.substr(dev, line.find('"', dev) - dev) + " " +
+                           line.substr(ah, line.find_first_of(",}", ah) - ah);
+        if (call.rfind("printer 0", 0) == 0) {
+            const size_t al = line.find("\"al\":") + 5;
+            call += " " + line.substr(al, line.find_first_of(",}", al) - al);
+        }
+        out.push_back(call);
+    }
+    return out;
+}
+
+TEST(OfferPrintout, CallOrderOfTheCopy) {
+    testsupport::TempMachine tm;
+    std::string trace;
+    run(tm, [] { conlib::offer_printout(); }, "y<Enter><Enter>", &trace,
+        1u << int(machine::Device::video) | 1u << int(machine::Device::printer));
+    const std::vector<std::string> all = calls(trace);
+    const auto status = std::find(all.begin(), all.end(), "printer 2");
+    ASSERT_NE(status, all.end());
+    std::vector<std::string> expected = {"printer 2", "printer 0 13", "printer 0 10", "video 3"};
+    for (int row = 0; row < 10; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            expected.push_back("video 2");
+            expected.push_back("video 8");
+            expected.push_back("printer 0 32");
+        }
+        expected.push_back("printer 0 13");
+        expected.push_back("printer 0 10");
+    }
+    expected.push_back("video 2");  // one row below the answer
+    ASSERT_GE(size_t(all.end() - status), expected.size());
+    EXPECT_EQ(std::vector<std::string>(status, status + std::ptrdiff_t(expected.size())), expected);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "printer 2"), 1);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& c) { return c.rfind("printer", 0) == 0; }),
+              823);
 }
 
 }  // namespace
