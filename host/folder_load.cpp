@@ -97,6 +97,14 @@ E choice(const toml::table& t, std::string_view where, std::string_view key, E f
     fail(name + " is \"" + v + "\", not one of " + list);
 }
 
+// A name as it may stand in a one-line message.
+std::string printable(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return s;
+}
+
 struct Resolver {
     fs::path root;
     std::vector<std::pair<fs::path, std::string>> taken;  // resolved path, key
@@ -104,7 +112,7 @@ struct Resolver {
     fs::path operator()(const std::string& name, const std::string& key) {
         fs::path p;
         std::string fault = resolve_in_folder(root, name, &p);
-        if (!fault.empty()) fail(key_name(key) + " (\"" + name + "\") " + fault);
+        if (!fault.empty()) fail(key_name(key) + " (\"" + printable(name) + "\") " + fault);
         for (const auto& [other, other_key] : taken)
             if (other == p) fail(key_name(key) + " (\"" + name + "\") names the same file as " + other_key);
         taken.emplace_back(p, key);

@@ -49,8 +49,8 @@ std::string resolve_in_folder(const fs::path& root, const std::string& name, fs:
             fs::path target = fs::read_symlink(next, ec);
             if (ec) return "is a link that cannot be read";
             if (target.is_absolute()) at = target.root_path();
-            std::deque<fs::path> parts(target.relative_path().begin(), target.relative_path().end());
-            todo.insert(todo.begin(), parts.begin(), parts.end());
+            const fs::path rest = target.relative_path();
+            todo.insert(todo.begin(), rest.begin(), rest.end());
             continue;
         }
         at = next;

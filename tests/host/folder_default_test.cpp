@@ -1,0 +1,181 @@
+// The default machine, the state files of a new folder, the folder lock.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/cmos_layout.h"
+#include "host/folder.h"
+#include "machine/machine.h"
+#include "platform/bios.h"
+#include "tests/host/folder_fixture.h"
+
+namespace {
+
+using namespace foldertest;
+namespace cm = host::cmos;
+
+cm::Image read_cmos(const fs::path& p) {
+    std::string s = read_text(p);
+    EXPECT_EQ(s.size(), 64u);
+    cm::Image r{};
+    for (size_t i = 0; i < 64 && i < s.size(); ++i) r[i] = uint8_t(s[i]);
+    return r;
+}
+
+// Status of a whole-track read through the machine's own controller.
+uint8_t read_track(uint16_t cyl, uint8_t head) {
+    platform::Regs r;
+    r.ah = 0x02;
+    r.al = 17;
+    r.ch = uint8_t(cyl);
+    r.cl = uint8_t(1 | (cyl >> 8) << 6);
+    r.dh = head;
+    r.dl = 0x80;
+    std::vector<uint8_t> buffer(17 * 512);
+    platform::int13(r, buffer);
+    return r.ah;
+}
+
+TEST(DefaultFolder, IsTheDefaultMachineAndLoadsBack) {
+    TempDir tmp;
+    const fs::path dir = tmp.path() / "machine";
+    host::create_default_folder(dir);
+    for (const char* f : {"machine.toml", "cmos.bin", "printer.txt", "disk-c.img", "disk-c.img.tracks"})
+        EXPECT_TRUE(fs::exists(dir / f)) << f;
+    EXPECT_FALSE(fs::exists(dir / "disk-d.img"));
+
+    machine::MachineConfig c = host::load_folder(dir);
+    EXPECT_EQ(c.model, 0xFC);
+    EXPECT_EQ(c.rom_byte, 0x32);
+    EXPECT_EQ(c.cpu_mhz, 8u);
+    EXPECT_EQ(c.video, machine::VideoKind::color);
+    EXPECT_EQ(c.fpu_kind, host::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated);
+    EXPECT_EQ(c.printer_state.mode, machine::PrinterMode::ready);
+    ASSERT_TRUE(c.disks[0]);
+    EXPECT_FALSE(c.disks[1]);
+    EXPECT_EQ(c.disks[0]->cylinders, 615);
+    EXPECT_EQ(c.disks[0]->heads, 4);
+    EXPECT_EQ(c.disks[0]->sectors, 17);
+    ASSERT_EQ(c.disks[0]->defects.size(), 1u);
+    const machine::DefectSpec& d = c.disks[0]->defects[0];
+    EXPECT_EQ(std::tie(d.cylinder, d.head, d.sector, d.op, d.status, d.times),
+              std::make_tuple(uint16_t(100), uint8_t(2), uint8_t(0), machine::DefectOp::read, uint8_t(0x10), 0u));
+    EXPECT_EQ(fs::file_size(dir / "disk-c.img"), 615u * 4 * 17 * 512);
+
+    // The owner's file is commented.
+    EXPECT_NE(read_text(dir / "machine.toml").find("# color | mono"), std::string::npos);
+
+    machine::DriveFormatState f = machine::inspect_drive(*c.disks[0]);
+    EXPECT_EQ(f.tracks, 2460u);
+    EXPECT_EQ(f.formatted, 2460u);
+    EXPECT_EQ(f.with_bad_marks, 1u);
+    EXPECT_EQ(f.interleave, 3);
+}
+
+TEST(DefaultFolder, CmosHoldsTheMachinesConfiguration) {
+    TempDir tmp;
+    host::create_default_folder(tmp.path());
+    cm::Image r = read_cmos(tmp.path() / "cmos.bin");
+    EXPECT_EQ(r[cm::status_a], 0x26);
+    EXPECT_EQ(r[cm::status_b], 0x02);
+    EXPECT_EQ(r[cm::status_d], 0x80);
+    EXPECT_EQ(r[cm::diagnostic], 0x00);
+    EXPECT_EQ(r[cm::diskettes], 0x20);  // A 2HD, B none
+    EXPECT_EQ(r[cm::fixed_disks], 0x20);  // C type 2, D none
+    EXPECT_EQ(r[cm::ext_type_c], 0x00);
+    EXPECT_EQ(r[cm::equipment], 0x23);  // diskettes, coprocessor, colour 80, one drive
+    EXPECT_EQ(cm::word(r, cm::base_low), 640);
+    EXPECT_EQ(cm::word(r, cm::ext_low), 384);
+    EXPECT_EQ(cm::word(r, cm::ext_copy_low), 384);
+    EXPECT_EQ(cm::stored_checksum(r), cm::checksum(r));
+    EXPECT_EQ(cm::stored_checksum(r), 0x20 + 0x20 + 0x23 + 0x80 + 0x02 + 0x80 + 0x01);
+    for (uint8_t reg : {cm::seconds, cm::minutes, cm::hours, cm::day, cm::month, cm::year, cm::century})
+        EXPECT_TRUE((r[reg] & 0x0F) <= 9 && (r[reg] >> 4) <= 9) << int(reg);
+}
+
+TEST(DefaultFolder, ASurfaceAnalysisFindsOneBadAndOneUnreadableTrack) {
+    TempDir tmp;
+    host::create_default_folder(tmp.path());
+    machine::Machine m(host::load_folder(tmp.path()));
+    machine::MachineScope scope(m);
+    EXPECT_EQ(read_track(300, 1), 0x0A);  // marked bad: IDs with flag 80h
+    EXPECT_EQ(read_track(100, 2), 0x10);  // the surface gone unreadable
+    EXPECT_EQ(read_track(614, 3), 0x00);  // the diagnostic cylinder reads
+    EXPECT_EQ(read_track(0, 0), 0x00);
+}
+
+TEST(DefaultFolder, AnOwnersMachineTomlIsKept) {
+    TempDir tmp;
+    const std::string toml = "[disk.c]\ncylinders = 10\nheads = 2\nsectors = 17\n";
+    write_text(tmp.path() / "machine.toml", toml);
+    host::create_default_folder(tmp.path());
+    EXPECT_EQ(read_text(tmp.path() / "machine.toml"), toml);
+    machine::MachineConfig c = host::load_folder(tmp.path());
+    machine::DriveFormatState f = machine::inspect_drive(*c.disks[0]);
+    EXPECT_EQ(f.tracks, 20u);
+    EXPECT_EQ(f.with_bad_marks, 0u);  // the default's marked track is the default drive's only
+}
+
+TEST(MissingState, ExistingFilesAreNeverOverwritten) {
+    TempDir tmp;
+    host::create_default_folder(tmp.path());
+    machine::MachineConfig c = host::load_folder(tmp.path());
+    write_text(c.cmos_file, std::string(64, '\x55'));
+    write_text(c.printer_output, "printed");
+    auto before = listing(tmp.path());
+    host::create_missing_state(c, host::CreateOptions{});
+    EXPECT_EQ(listing(tmp.path()), before);
+    EXPECT_EQ(read_text(c.cmos_file), std::string(64, '\x55'));
+    EXPECT_EQ(read_text(c.printer_output), "printed");
+
+    fs::remove(c.cmos_file);
+    host::create_missing_state(c, host::CreateOptions{});
+    EXPECT_EQ(read_cmos(c.cmos_file)[cm::fixed_disks], 0x20);
+    EXPECT_EQ(read_text(c.printer_output), "printed");
+}
+
+TEST(MissingState, UnformattedAndMarkedTracksAsAsked) {
+    TempDir tmp;
+    write_text(tmp.path() / "machine.toml",
+               "model = 0xFE\n[disk.c]\ncylinders = 20\nheads = 2\nsectors = 17\n"
+               "[disk.d]\ncylinders = 10\nheads = 1\nsectors = 26\n");
+    machine::MachineConfig c = host::load_folder(tmp.path());
+    host::CreateOptions o;
+    o.interleave = std::nullopt;
+    o.marked_bad[1] = {{3, 0}, {4, 0}};
+    host::create_missing_state(c, o);
+    machine::DriveFormatState fc = machine::inspect_drive(*c.disks[0]);
+    machine::DriveFormatState fd = machine::inspect_drive(*c.disks[1]);
+    EXPECT_EQ(fc.tracks, 40u);
+    EXPECT_EQ(fc.formatted, 0u);
+    EXPECT_EQ(fd.tracks, 10u);
+    EXPECT_EQ(fd.with_bad_marks, 2u);
+    cm::Image r = read_cmos(c.cmos_file);
+    EXPECT_EQ(r[cm::fixed_disks], 0xFF);  // neither geometry is a standard type: 47 and 47
+    EXPECT_EQ(r[cm::ext_type_c], 47);
+    EXPECT_EQ(r[cm::ext_type_d], 47);
+}
+
+TEST(FolderLock, ASecondHolderIsRefused) {
+    TempDir tmp;
+    {
+        host::FolderLock first(tmp.path());
+        try {
+            host::FolderLock second(tmp.path());
+            FAIL() << "locked twice";
+        } catch (const machine::LoadError& e) {
+            EXPECT_EQ(e.file, tmp.path().string());
+            EXPECT_EQ(e.fault, "in use by another program");
+        }
+    }
+    host::FolderLock again(tmp.path());  // free once the first holder is gone
+}
+
+TEST(FolderLock, ALockFileLinkedElsewhereIsNotFollowed) {
+    TempDir tmp, outside;
+    fs::create_symlink(outside.path() / "lock", tmp.path() / "machine.lock");
+    EXPECT_THROW(host::FolderLock lock(tmp.path()), machine::LoadError);
+    EXPECT_FALSE(fs::exists(outside.path() / "lock"));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// machine.toml: schema, defaults, faults, the path rule.
+#include <gtest/gtest.h>
+
+#include "host/folder.h"
+#include "tests/host/folder_fixture.h"
+
+namespace {
+
+using namespace foldertest;
+
+const char* full_toml = R"(model = 0xFE
+rom_byte = 0x21
+cpu_mhz = 10
+video = "mono"
+
+[fpu]
+kind = "emulated"
+fault = "stuck-c3"
+switch = false
+
+[printer]
+output = "out/print.txt"
+state = "fails-after:100"
+
+[disk.c]
+image = "c.img"
+cylinders = 306
+heads = 4
+sectors = 17
+
+[disk.d]
+image = "drives/d.img"
+cylinders = 1024
+heads = 16
+sectors = 63
+
+[[disk.d.defect]]
+cylinder = 1023
+head = 15
+sector = 63
+op = "format"
+status = 0x20
+times = 3
+
+[[disk.d.defect]]
+cylinder = 0
+head = 0
+op = "recalibrate"
+)";
+
+class FolderLoad : public ::testing::Test {
+protected:
+    TempDir dir;
+    machine::MachineConfig load(const std::string& text) {
+        write_text(dir.path() / "machine.toml", text);
+        return host::load_folder(dir.path());
+    }
+    // The fault of loading `text`, with the file it names.
+    std::string fault(const std::string& text) {
+        write_text(dir.path() / "machine.toml", text);
+        try {
+            host::load_folder(dir.path());
+        } catch (const machine::LoadError& e) {
+            EXPECT_EQ(e.file, (dir.path() / "machine.toml").string());
+            return e.fault;
+        }
+        return "(loaded)";
+    }
+};
+
+TEST_F(FolderLoad, EveryKeyOfTheSchemaIsRead) {
+    fs::create_directories(dir.path() / "out");
+    fs::create_directories(dir.path() / "drives");
+    machine::MachineConfig c = load(full_toml);
+    EXPECT_EQ(c.folder, dir.path());
+    EXPECT_EQ(c.model, 0xFE);
+    EXPECT_EQ(c.rom_byte, 0x21);
+    EXPECT_EQ(c.cpu_mhz, 10u);
+    EXPECT_EQ(c.video, machine::VideoKind::mono);
+    EXPECT_EQ(c.fpu_kind, machine::FpuKind::emulated);
+    EXPECT_EQ(c.fpu_fault, "stuck-c3");
+    EXPECT_FALSE(c.fpu_switch);
+    EXPECT_EQ(c.printer_output, dir.path() / "out/print.txt");
+    EXPECT_EQ(c.cmos_file, dir.path() / "cmos.bin");
+    EXPECT_EQ(c.clock_offset_file, dir.path() / "clock-offset");
+    ASSERT_TRUE(c.disks[0] && c.disks[1]);
+    EXPECT_EQ(c.disks[0]->image, dir.path() / "c.img");
+    EXPECT_EQ(c.disks[0]->track_store, dir.path() / "c.img.tracks");
+    EXPECT_EQ(c.disks[0]->cylinders, 306);
+    EXPECT_TRUE(c.disks[0]->defects.empty());
+    const machine::DriveSpec& d = *c.disks[1];
+    EXPECT_EQ(d.image, dir.path() / "drives/d.img");
+    EXPECT_EQ(d.track_store, dir.path() / "drives/d.img.tracks");
+    EXPECT_EQ(d.cylinders, 1024);
+    EXPECT_EQ(d.heads, 16);
+    EXPECT_EQ(d.sectors, 63);
+    ASSERT_EQ(d.defects.size(), 2u);
+    EXPECT_EQ(d.defects[0].cylinder, 1023);
+    EXPECT_EQ(d.defects[0].head, 15);
+    EXPECT_EQ(d.defects[0].sector, 63);
+    EXPECT_EQ(d.defects[0].op, machine::DefectOp::format);
+    EXPECT_EQ(d.defects[0].status, 0x20);
+    EXPECT_EQ(d.defects[0].times, 3u);
+    // A defect's missing keys: whole track, status 10h, always.
+    EXPECT_EQ(d.defects[1].op, machine::DefectOp::recalibrate);
+    EXPECT_EQ(d.defects[1].sector, 0);
+    EXPECT_EQ(d.defects[1].status, 0x10);
+    EXPECT_EQ(d.defects[1].times, 0u);
+}
+
+TEST_F(FolderLoad, MissingKeysTakeTheDefaultMachinesValues) {
+    machine::MachineConfig c = load("[disk.c]\ncylinders = 615\nheads = 4\nsectors = 17\n");
+    EXPECT_EQ(c.model, 0xFC);
+    EXPECT_EQ(c.rom_byte, 0x32);
+    EXPECT_EQ(c.cpu_mhz, 8u);
+    EXPECT_EQ(c.video, machine::VideoKind::color);
+    EXPECT_EQ(c.fpu_kind, host::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated);
+    EXPECT_TRUE(c.fpu_switch);
+    EXPECT_EQ(c.printer_output, dir.path() / "printer.txt");
+    EXPECT_EQ(c.printer_state.mode, machine::PrinterMode::ready);
+    ASSERT_TRUE(c.disks[0]);
+    EXPECT_EQ(c.disks[0]->image, dir.path() / "disk-c.img");
+    EXPECT_TRUE(c.disks[0]->defects.empty());
+    EXPECT_FALSE(c.disks[1]);  // a drive without a table is absent
+}
+
+TEST_F(FolderLoad, AnEmptyFileIsAMachineWithoutDrives) {
+    machine::MachineConfig c = load("");
+    EXPECT_FALSE(c.disks[0]);
+    EXPECT_FALSE(c.disks[1]);
+}
+
+struct FaultCase {
+    const char* toml;
+    const char* fault;
+};
+
+const char* geometry = "[disk.c]\ncylinders = 615\nheads = 4\nsectors = 17\n";
+
+TEST_F(FolderLoad, EachFaultIsOneLineNamingWhatIsWrong) {
+    const FaultCase cases[] = {
+        {"model = 0xFC\nmodel = 0xFE\n", "line 2, column 9: Error while parsing key-value pair: cannot redefine existing integer 'model'"},
+        {"video = \"vga\"\n", "'video' is \"vga\", not one of color, mono"},
+        {"video = 3\n", "'video' must be a string"},
+        {"model = 256\n", "'model' is 256, outside 0-255"},
+        {"model = \"FC\"\n", "'model' must be an integer"},
+        {"cpu_mhz = 0\n", "'cpu_mhz' is 0, outside 1-1000"},
+        {"modle = 0xFC\n", "unknown key 'modle'"},
+        {"[fpu]\nkind = \"x87\"\n", "'fpu.kind' is \"x87\", not one of host, emulated, none"},
+        {"[fpu]\nkind = \"host\"\nfault = \"stuck\"\n", "'fpu.fault' is for kind \"emulated\" only"},
+        {"[fpu]\nswitch = 1\n", "'fpu.switch' must be true or false"},
+        {"fpu = 1\n", "'fpu' must be a table"},
+        {"[printer]\nstate = \"jammed\"\n",
+         "'printer.state' is \"jammed\", not one of ready, offline, paper-out, fails-after:N"},
+        {"[printer]\ncolour = 1\n", "unknown key 'printer.colour'"},
+        {"[disk.e]\ncylinders = 1\n", "unknown key 'disk.e'"},
+        {"[disk.c]\ncylinders = 615\nheads = 4\n", "'disk.c.sectors' is missing"},
+        {"[disk.c]\ncylinders = 1025\nheads = 4\nsectors = 17\n", "'disk.c.cylinders' is 1025, outside 1-1024"},
+        {"[disk.c]\ncylinders = 0\nheads = 4\nsectors = 17\n", "'disk.c.cylinders' is 0, outside 1-1024"},
+        {"[disk.d]\ncylinders = 615\nheads = 17\nsectors = 17\n", "'disk.d.heads' is 17, outside 1-16"},
+        {"[disk.c]\ncylinders = 615\nheads = 4\nsectors = 64\n", "'disk.c.sectors' is 64, outside 1-63"},
+        {"[disk.c]\ncylinder = 615\nheads = 4\nsectors = 17\n", "unknown key 'disk.c.cylinder'"},
+        {"[disk.c]\nimage = 5\ncylinders = 615\nheads = 4\nsectors = 17\n", "'disk.c.image' must be a string"},
+    };
+    for (const FaultCase& c : cases) EXPECT_EQ(fault(c.toml), c.fault) << c.toml;
+}
+
+TEST_F(FolderLoad, ADefectMustLieOnTheDrive) {
+    const FaultCase cases[] = {
+        {"[[disk.c.defect]]\ncylinder = 615\nhead = 0\n",
+         "'disk.c.defect #1' cylinder 615 is outside the drive (0-614)"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\n[[disk.c.defect]]\ncylinder = 1\nhead = 4\n",
+         "'disk.c.defect #2' head 4 is outside the drive (0-3)"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nsector = 18\n",
+         "'disk.c.defect #1' sector 18 is outside the drive (1-17, or 0 for the whole track)"},
+        {"[[disk.c.defect]]\nhead = 0\n", "'disk.c.defect #1.cylinder' is missing"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nop = \"write\"\n",
+         "'disk.c.defect #1.op' is \"write\", not one of read, format, recalibrate"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nstatus = 0\n", "'disk.c.defect #1.status' is 0, outside 1-255"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\ntimes = -1\n",
+         "'disk.c.defect #1.times' is -1, outside 0-4294967295"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nwhen = 1\n", "unknown key 'disk.c.defect #1.when'"},
+    };
+    for (const FaultCase& c : cases) EXPECT_EQ(fault(std::string(geometry) + c.toml), c.fault) << c.toml;
+    EXPECT_EQ(fault(std::string(geometry) + "defect = 1\n"),
+              "'disk.c.defect' must be an array of tables ([[disk.c.defect]])");
+}
+
+TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {
+    TempDir outside;
+    fs::create_directory_symlink(outside.path(), dir.path() / "out");
+    fs::create_symlink(outside.path() / "img", dir.path() / "dangling.img");
+    fs::create_symlink("../" + outside.path().filename().string(), dir.path() / "up");
+    fs::create_directories(dir.path() / "sub");
+    fs::create_symlink("sub/real.img", dir.path() / "inside.img");
+    const FaultCase cases[] = {
+        {"/tmp/c.img", "'disk.c.image' (\"/tmp/c.img\") is an absolute path"},
+        {"../c.img", "'disk.c.image' (\"../c.img\") leaves the folder (\"..\")"},
+        {"sub/../../c.img", "'disk.c.image' (\"sub/../../c.img\") leaves the folder (\"..\")"},
+        {"out/c.img", "'disk.c.image' (\"out/c.img\") leads out of the folder through a link"},
+        {"dangling.img", "'disk.c.image' (\"dangling.img\") leads out of the folder through a link"},
+        {"up/c.img", "'disk.c.image' (\"up/c.img\") leads out of the folder through a link"},
+        {"", "'disk.c.image' (\"\") is empty"},
+        {".", "'disk.c.image' (\".\") is the folder itself"},
+        {"cmos.bin", "'disk.c.image' (\"cmos.bin\") names the same file as the folder's cmos.bin"},
+        {"machine.toml", "'disk.c.image' (\"machine.toml\") names the same file as the folder's machine.toml"},
+        {"printer.txt", "'disk.c.image' (\"printer.txt\") names the same file as printer.output"},
+    };
+    for (const FaultCase& c : cases) {
+        std::string f = fault(std::string("[disk.c]\nimage = \"") + c.toml +
+                              "\"\ncylinders = 615\nheads = 4\nsectors = 17\n");
+        EXPECT_EQ(f.substr(0, std::string(c.fault).size()), c.fault) << c.toml;
+    }
+    EXPECT_EQ(fault("[disk.c]\nimage = \"c\\u0000.img\"\ncylinders = 1\nheads = 1\nsectors = 1\n"),
+              "'disk.c.image' (\"c?.img\") holds a control character");
+    // A link that stays inside is followed.
+    machine::MachineConfig c = load("[disk.c]\nimage = \"inside.img\"\ncylinders = 615\nheads = 4\nsectors = 17\n");
+    EXPECT_EQ(c.disks[0]->image, dir.path() / "sub/real.img");
+    // The printer output and the second drive obey the same rule.
+    EXPECT_EQ(fault("[printer]\noutput = \"out/p.txt\"\n"),
+              "'printer.output' (\"out/p.txt\") leads out of the folder through a link");
+    EXPECT_EQ(fault(std::string(geometry) + "[disk.d]\nimage = \"disk-c.img\"\ncylinders = 1\nheads = 1\nsectors = 1\n"),
+              "'disk.d.image' (\"disk-c.img\") names the same file as disk.c.image");
+}
+
+TEST_F(FolderLoad, TheFolderOwnFilesMayNotLeadOut) {
+    TempDir outside;
+    write_text(outside.path() / "cmos.bin", std::string(64, '\0'));
+    fs::create_symlink(outside.path() / "cmos.bin", dir.path() / "cmos.bin");
+    EXPECT_EQ(fault(""), "'the folder's cmos.bin' (\"cmos.bin\") leads out of the folder through a link");
+}
+
+TEST_F(FolderLoad, AFolderThatDoesNotLoadIsLeftAsItWas) {
+    write_text(dir.path() / "cmos.bin", "x");
+    write_text(dir.path() / "machine.toml", "[disk.c]\ncylinders = 2000\nheads = 4\nsectors = 17\n");
+    auto before = listing(dir.path());
+    EXPECT_THROW(host::load_folder(dir.path()), machine::LoadError);
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
+TEST_F(FolderLoad, AMissingFileIsNamed) {
+    try {
+        host::load_folder(dir.path());
+        FAIL();
+    } catch (const machine::LoadError& e) {
+        EXPECT_EQ(e.file, (dir.path() / "machine.toml").string());
+        EXPECT_EQ(e.fault, "missing");
+    }
+    try {
+        host::load_folder(dir.path() / "nowhere");
+        FAIL();
+    } catch (const machine::LoadError& e) {
+        EXPECT_EQ(e.file, (dir.path() / "nowhere").string());
+        EXPECT_EQ(e.fault, "missing");
+    }
+}
+
+TEST_F(FolderLoad, WrittenTomlLoadsBackAsTheSameMachine) {
+    fs::create_directories(dir.path() / "out");
+    fs::create_directories(dir.path() / "drives");
+    machine::MachineConfig a = load(full_toml);
+    machine::MachineConfig b = load(host::machine_toml_text(a));
+    EXPECT_EQ(b.model, a.model);
+    EXPECT_EQ(b.rom_byte, a.rom_byte);
+    EXPECT_EQ(b.cpu_mhz, a.cpu_mhz);
+    EXPECT_EQ(b.video, a.video);
+    EXPECT_EQ(b.fpu_kind, a.fpu_kind);
+    EXPECT_EQ(b.fpu_fault, a.fpu_fault);
+    EXPECT_EQ(b.fpu_switch, a.fpu_switch);
+    EXPECT_EQ(b.printer_output, a.printer_output);
+    EXPECT_EQ(machine::printer_state_name(b.printer_state), "fails-after:100");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(b.disks[i]);
+        EXPECT_EQ(b.disks[i]->image, a.disks[i]->image);
+        EXPECT_EQ(b.disks[i]->cylinders, a.disks[i]->cylinders);
+        EXPECT_EQ(b.disks[i]->heads, a.disks[i]->heads);
+        EXPECT_EQ(b.disks[i]->sectors, a.disks[i]->sectors);
+        ASSERT_EQ(b.disks[i]->defects.size(), a.disks[i]->defects.size());
+        for (size_t k = 0; k < a.disks[i]->defects.size(); ++k) {
+            const auto &x = a.disks[i]->defects[k], &y = b.disks[i]->defects[k];
+            EXPECT_EQ(std::tie(x.cylinder, x.head, x.sector, x.op, x.status, x.times),
+                      std::tie(y.cylinder, y.head, y.sector, y.op, y.status, y.times));
+        }
+    }
+}
+
+}  // namespace
