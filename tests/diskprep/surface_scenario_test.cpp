@@ -125,6 +125,25 @@ TEST(SurfaceAnalysis, MarksTheUnreadableTracksNewestFirstAndTheNextScanCountsThe
     EXPECT_EQ(row_text(again, 4), "GOOD TRACKS ---------------- 17");
 }
 
+TEST(SurfaceAnalysis, AMarkingThatFailsFiveTimesStopsThereAndShowsThatTrack) {
+    testsupport::MachineOptions o = at_drive();
+    o.c->defects = {defect(4, 1, DefectOp::read, 0x10), defect(2, 3, DefectOp::read, 0x10),
+                    defect(0, 0, DefectOp::read, 0x10), defect(2, 3, DefectOp::format, 0x20)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "y<Enter><snap>n<Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    std::vector<DiskCall> formats = calls_of(run.calls, 0x05);
+    EXPECT_EQ(tracks_of(formats),
+              (std::vector<std::pair<int, int>>{{0, 0}, {2, 3}, {2, 3}, {2, 3}, {2, 3}, {2, 3}}));
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 0), "FORMAT FIXED DISK");
+    EXPECT_EQ(row_text(s, 1), "FORMAT ERROR");
+    EXPECT_EQ(row_text(s, 2), "CYLINDER ---    2");
+    EXPECT_EQ(row_text(s, 3), "HEAD     ---    3");
+    EXPECT_EQ(row_text(s, 16), "Do you want a printout (Y/N)?");
+    EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
+}
+
 class HardReadStatus : public ::testing::TestWithParam<int> {};
 
 TEST_P(HardReadStatus, EndsTheScanAtTheFirstFailure) {
