@@ -1,0 +1,120 @@
+// A whole session: every item changed and recorded, and a session broken
+// off with Ctrl-C.
+#include <gtest/gtest.h>
+
+#include "setup/cmos_encoding.h"
+#include "tests/setup/setup_scenario.h"
+
+using namespace setup_test;
+
+namespace {
+
+const char* const every_item_changed =
+    "03151999<Enter>"                // date
+    "083000<Enter>"                  // time
+    "<Space><Space><Space><Enter>"   // A: "***"
+    "<Space><Space><Enter>"          // B: "2HD"
+    "47<Enter>"                      // C: type 47
+    "16<Enter>"                      // D: type 16
+    "<Space><Space><Space><Enter>"   // video: monochrome
+    "<Space><Space><Enter>"          // main memory: 512
+    "1024<Enter>"                    // extended memory
+    "<Space><Space>";                // coprocessor: not installed
+
+CmosImage recorded_image() {
+    CmosImage r = base_cmos();
+    r[0x10] = 0x02;
+    r[0x12] = 0xFF;
+    r[0x19] = 0x2F;
+    r[0x1A] = 0x10;
+    r[0x14] = 0x71;
+    r[0x15] = 0x00;
+    r[0x16] = 0x02;
+    r[0x17] = 0x00;
+    r[0x18] = 0x04;
+    r[0x30] = 0x00;
+    r[0x31] = 0x04;
+    seal(r);
+    return r;
+}
+
+}  // namespace
+
+TEST(SetupSession, EveryItemChangedRecordedAndShownAgain) {
+    testsupport::MachineOptions o = options_with(base_cmos());
+    o.clock.reset();  // the machine's own clock, kept in the folder
+    testsupport::TempMachine m(o);
+    std::string trace;
+    host::RunResult r = run_setup(m, std::string(every_item_changed) + "<Esc><snap>Y", &trace, trace_clock);
+    ASSERT_EQ(r.reason, machine::EndReason::restart);
+    EXPECT_EQ(r.exit_status, 0);
+
+    const host::Snapshot& form = r.snaps[0];
+    EXPECT_EQ(cells(form, 0, 11, 10), "03:15:1999");
+    EXPECT_EQ(cells(form, 4, 13, 3), "***");
+    EXPECT_EQ(cells(form, 4, 29, 3), "2HD");
+    EXPECT_EQ(cells(form, 6, 18, 3), "47 ");
+    EXPECT_EQ(cells(form, 6, 34, 3), "16 ");
+    EXPECT_EQ(cells(form, 8, 16, 25), "Monochrome Card    80 COL");
+    EXPECT_EQ(cells(form, 10, 28, 3), "512");
+    EXPECT_EQ(cells(form, 12, 28, 5), "1024 ");
+    EXPECT_EQ(cells(form, 14, 23, 14), "Not Installed ");
+
+    std::vector<ClockCall> dates = clock_calls(trace, 5);
+    ASSERT_EQ(dates.size(), 1u);
+    EXPECT_EQ(dates[0].ch, 0x19);
+    EXPECT_EQ(dates[0].cl, 0x99);
+    EXPECT_EQ(dates[0].dh, 0x03);
+    EXPECT_EQ(dates[0].dl, 0x15);
+    std::vector<ClockCall> times = clock_calls(trace, 3);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(times[0].ch, 0x08);
+    EXPECT_EQ(times[0].cl, 0x30);
+    EXPECT_EQ(times[0].dh, 0x00);
+
+    // The file holds exactly the configuration the form showed.
+    CmosImage stored = m.cmos();
+    CmosImage expected = recorded_image();
+    for (int reg = 0x10; reg <= 0x31; ++reg) EXPECT_EQ(stored[reg], expected[reg]) << std::hex << reg;
+    uint16_t sum = setup::config_checksum(std::span<const uint8_t, 30>(stored.data() + 0x10, 30));
+    EXPECT_EQ(stored[0x2E], sum >> 8);
+    EXPECT_EQ(stored[0x2F], sum & 0xFF);
+
+    // The next run shows it back, and the clock runs on from what was typed.
+    host::RunResult again = run_setup(m, "");
+    const host::Snapshot& s = again.final_screen;
+    EXPECT_EQ(cells(s, 0, 11, 10), "03:15:1999");
+    EXPECT_EQ(cells(s, 2, 11, 7), "08:30:0");
+    EXPECT_EQ(cells(s, 4, 13, 3), "***");
+    EXPECT_EQ(cells(s, 4, 29, 3), "2HD");
+    EXPECT_EQ(cells(s, 6, 18, 3), "47 ");
+    EXPECT_EQ(cells(s, 6, 34, 3), "16 ");
+    EXPECT_EQ(cells(s, 8, 16, 25), "Monochrome Card 80       ");
+    EXPECT_EQ(cells(s, 10, 28, 3), "512");
+    EXPECT_EQ(cells(s, 12, 28, 5), "1024 ");
+    EXPECT_EQ(cells(s, 14, 23, 13), "Not Installed");
+}
+
+TEST(SetupSession, CtrlCLeavesTheConfigurationAndTheClockAsLastSet) {
+    testsupport::MachineOptions o = options_with(base_cmos());
+    o.clock.reset();
+    testsupport::TempMachine m(o);
+    std::string trace;
+    // The date is set on leaving its field; the time typed is never left.
+    host::RunResult r = run_setup(m, std::string(every_item_changed) + "<Enter><Enter>0945<Ctrl-C>", &trace, trace_clock);
+    EXPECT_EQ(r.reason, machine::EndReason::ctrl_break);
+    EXPECT_EQ(r.exit_status, 130);
+    EXPECT_EQ(clock_calls(trace, 3).size(), 1u);  // the first pass through the time field
+    std::vector<ClockCall> dates = clock_calls(trace, 5);
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[1].cl, 0x99);
+
+    CmosImage stored = m.cmos();
+    CmosImage base = base_cmos();
+    for (int reg = 0x10; reg <= 0x31; ++reg) EXPECT_EQ(stored[reg], base[reg]) << std::hex << reg;
+
+    host::RunResult again = run_setup(m, "");
+    EXPECT_EQ(cells(again.final_screen, 0, 11, 10), "03:15:1999");
+    EXPECT_EQ(cells(again.final_screen, 2, 11, 7), "08:30:0");  // as set on the first pass
+    EXPECT_EQ(cells(again.final_screen, 4, 13, 3), "2HD");
+}
