@@ -16,8 +16,8 @@ DiskGeometry geometry_of(const DriveSpec& spec) {
 
 DiskDrive::DiskDrive(const DriveSpec& spec)
     : geometry_(geometry_of(spec)),
-      image_(spec.image, geometry_.image_bytes()),
       store_(spec.track_store, geometry_),
+      image_(spec.image, geometry_.image_bytes()),
       defects_(spec.defects),
       track_fill_(geometry_.track_bytes()) {}
 

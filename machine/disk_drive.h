@@ -52,8 +52,8 @@ public:
 
 private:
     DiskGeometry geometry_;
+    TrackStore store_;  // checked before the image: its fault says more
     DiskImage image_;
-    TrackStore store_;
     DiskDefects defects_;
     std::vector<uint8_t> track_fill_;  // one track of fill data, reused
 };

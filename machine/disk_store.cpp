@@ -42,11 +42,12 @@ void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int>
 
 DriveFormatState inspect_drive(const DriveSpec& spec) {
     const DiskGeometry g = geometry_of(spec);
+    const std::vector<TrackRecord> tracks = read_track_store(spec.track_store, g);
     DiskImage image(spec.image, g.image_bytes());  // the image must load too
     DriveFormatState s;
     s.tracks = g.tracks();
     bool mixed = false;
-    for (const TrackRecord& t : read_track_store(spec.track_store, g)) {
+    for (const TrackRecord& t : tracks) {
         if (t.kind == TrackKind::unformatted) continue;
         ++s.formatted;
         if (t.has_bad_mark()) ++s.with_bad_marks;

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "machine/disk_files.h"
+#include "machine/disk_format.h"
+#include "tests/machine/disk_rig.h"
+
+using disktest::DiskRig;
+using disktest::drive;
+using disktest::read_file;
+using disktest::write_file;
+using machine::DefectOp;
+using machine::DefectSpec;
+using machine::LoadError;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path dir = disktest::make_temp_dir();
+    ~Folder() { fs::remove_all(dir); }
+    machine::DriveSpec spec(uint16_t c, uint8_t h, uint8_t s) const {
+        machine::DriveSpec d;
+        d.image = dir / "disk-c.img";
+        d.track_store = dir / "disk-c.tracks";
+        d.cylinders = c;
+        d.heads = h;
+        d.sectors = s;
+        return d;
+    }
+};
+
+}  // namespace
+
+TEST(DiskStoreCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
+    Folder f;
+    machine::DriveSpec spec = f.spec(615, 4, 17);
+    machine::create_drive_files(spec, 0xFC, 3, {{301, 2}});
+    struct stat st {};
+    ASSERT_EQ(::stat(spec.image.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 615LL * 4 * 17 * 512);
+    EXPECT_LT(st.st_blocks * 512, 1024 * 1024);  // sparse
+    EXPECT_EQ(fs::file_size(spec.track_store), 128u + 615u * 4 * 128);
+
+    auto s = machine::inspect_drive(spec);
+    EXPECT_EQ(s.tracks, 2460u);
+    EXPECT_EQ(s.formatted, 2460u);
+    EXPECT_EQ(s.with_bad_marks, 1u);
+    EXPECT_EQ(s.interleave, 3);
+
+    // What the default machine's first Surface Analysis meets.
+    spec.defects = {DefectSpec{100, 2, 0, DefectOp::read, 0x10, 0}};
+    machine::MachineConfig config;
+    config.folder = f.dir;
+    config.model = 0xFC;
+    config.cmos_file = f.dir / "cmos.bin";
+    config.clock_offset_file = f.dir / "clock-offset";
+    config.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 1 / 1};
+    write_file(config.cmos_file, std::string(64, '\0'));
+    config.disks[0] = spec;
+    machine::Machine m(config);
+    std::vector<uint8_t> buf(17 * 512);
+    auto read = [&](uint16_t c, uint8_t h) {
+        platform::Regs r;
+        r.ah = 0x02;
+        r.al = 17;
+        r.ch = uint8_t(c);
+        r.cl = uint8_t((c >> 2 & 0xC0) | 1);
+        r.dh = h;
+        r.dl = 0x80;
+        m.disks().int13(r, buf);
+        return r.ah;
+    };
+    EXPECT_EQ(read(301, 2), 0x0A);
+    EXPECT_EQ(read(100, 2), 0x10);
+    EXPECT_EQ(read(614, 3), 0x00);
+    EXPECT_EQ(read(0, 0), 0x00);
+}
+
+TEST(DiskStoreCreate, XtMarksTheTrackBadAsAWhole) {
+    DiskRig rig(0xFE, drive(20, 2, 17, 4, {{5, 1}, {19, 0}}));
+    std::vector<uint8_t> buf(512);
+    EXPECT_EQ(rig.call(0x02, 1, 5, 1, 1, buf).ah, 0x0B);
+    EXPECT_EQ(rig.call(0x02, 1, 19, 1, 0, buf).ah, 0x0B);
+    EXPECT_EQ(rig.call(0x02, 1, 5, 1, 0, buf).ah, 0x00);
+    auto s = machine::inspect_drive(rig.spec());
+    EXPECT_EQ(s.formatted, 40u);
+    EXPECT_EQ(s.with_bad_marks, 2u);
+    EXPECT_EQ(s.interleave, 4);
+}
+
+TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
+    DiskRig rig(0xFC, drive(8, 3, 26, std::nullopt, {{2, 2}}));
+    std::vector<uint8_t> buf(26 * 512);
+    EXPECT_EQ(rig.call(0x02, 26, 0, 1, 0, buf).ah, 0x04);
+    EXPECT_EQ(rig.call(0x02, 26, 2, 1, 2, buf).ah, 0x0A);
+    auto s = machine::inspect_drive(rig.spec());
+    EXPECT_EQ(s.tracks, 24u);
+    EXPECT_EQ(s.formatted, 1u);
+    EXPECT_EQ(s.with_bad_marks, 1u);
+    EXPECT_EQ(s.interleave, 1);
+
+    machine::DriveSpec bare = rig.spec();
+    fs::remove(bare.track_store);
+    machine::create_drive_files(bare, 0xFC, std::nullopt, {});
+    s = machine::inspect_drive(bare);
+    EXPECT_EQ(s.formatted, 0u);
+    EXPECT_EQ(s.with_bad_marks, 0u);
+    EXPECT_FALSE(s.interleave);
+}
+
+TEST(DiskStoreCreate, NeverOverwritesAndRefusesMarksOffTheDrive) {
+    Folder f;
+    machine::DriveSpec spec = f.spec(10, 2, 17);
+    write_file(spec.image, "mine");
+    machine::create_drive_files(spec, 0xFC, 3, {});
+    EXPECT_EQ(read_file(spec.image), "mine");
+    std::string store = read_file(spec.track_store);
+    machine::create_drive_files(spec, 0xFC, 5, {{1, 1}});
+    EXPECT_EQ(read_file(spec.track_store), store);
+    EXPECT_EQ(read_file(spec.image), "mine");
+
+    fs::remove(spec.track_store);
+    EXPECT_THROW(machine::create_drive_files(spec, 0xFC, 3, {{10, 0}}), LoadError);
+    EXPECT_THROW(machine::create_drive_files(spec, 0xFC, 3, {{0, 2}}), LoadError);
+    EXPECT_FALSE(fs::exists(spec.track_store));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir), fs::directory_iterator()), 1);
+}
+
+TEST(DiskStoreInspect, InterleaveIsMixedOnceATrackDiffers) {
+    DiskRig rig(0xFE, drive(6, 2, 17, 2));
+    EXPECT_EQ(machine::inspect_drive(rig.spec()).interleave, 2);
+    rig.call(0x05, 5, 3, 1, 1);
+    auto s = machine::inspect_drive(rig.spec());
+    EXPECT_FALSE(s.interleave);
+    EXPECT_EQ(s.formatted, 12u);
+    rig.call(0x07, 5, 0, 1, 0);
+    EXPECT_EQ(machine::inspect_drive(rig.spec()).interleave, 5);
+}
+
+// ---- damaged or mismatching files ----------------------------------------------
+
+struct Damage {
+    const char* what;
+    std::function<void(const machine::DriveSpec&)> harm;
+    const char* file;
+    const char* fault;
+};
+
+class DiskStoreDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
+    const Damage& d = GetParam();
+    Folder f;
+    machine::DriveSpec spec = f.spec(10, 2, 17);
+    machine::create_drive_files(spec, 0xFC, 3, {});
+    d.harm(spec);
+    std::string image = fs::exists(spec.image) ? read_file(spec.image) : "";
+    std::string store = fs::exists(spec.track_store) ? read_file(spec.track_store) : "";
+    machine::MachineConfig config;
+    config.folder = f.dir;
+    config.cmos_file = f.dir / "cmos.bin";
+    config.clock_offset_file = f.dir / "clock-offset";
+    config.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 1 / 1};
+    write_file(config.cmos_file, std::string(64, '\0'));
+    config.disks[0] = spec;
+    try {
+        machine::Machine m(config);
+        ADD_FAILURE() << d.what << ": loaded";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.file, d.file) << d.what;
+        EXPECT_EQ(e.fault, d.fault) << d.what;
+    }
+    EXPECT_THROW(machine::inspect_drive(spec), LoadError) << d.what;
+    EXPECT_EQ(fs::exists(spec.image) ? read_file(spec.image) : "", image) << d.what;
+    EXPECT_EQ(fs::exists(spec.track_store) ? read_file(spec.track_store) : "", store) << d.what;
+}
+
+namespace {
+void poke(const fs::path& p, size_t offset, std::string bytes) {
+    std::string s = read_file(p);
+    s.replace(offset, bytes.size(), bytes);
+    write_file(p, s);
+}
+machine::DriveSpec other_geometry(machine::DriveSpec s) {
+    s.heads = 3;
+    return s;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DiskStoreDamage,
+    ::testing::Values(
+        Damage{"missing store", [](auto& s) { fs::remove(s.track_store); }, "disk-c.tracks", "missing"},
+        Damage{"missing image", [](auto& s) { fs::remove(s.image); }, "disk-c.img", "missing"},
+        Damage{"short image", [](auto& s) { fs::resize_file(s.image, 10 * 2 * 17 * 512 - 1); }, "disk-c.img",
+               "image is 174079 bytes, 174080 expected"},
+        Damage{"bad magic", [](auto& s) { poke(s.track_store, 0, "X"); }, "disk-c.tracks", "not a track store"},
+        Damage{"version", [](auto& s) { poke(s.track_store, 8, "\x02"); }, "disk-c.tracks",
+               "track store version 2 not known"},
+        Damage{"geometry", [](auto& s) { poke(s.track_store, 15, "\x11\x00"); poke(s.track_store, 15, "\x12"); },
+               "disk-c.tracks", "track store geometry 10x2x18 differs from machine.toml (10x2x17)"},
+        Damage{"long store", [](auto& s) { fs::resize_file(s.track_store, 128 + 20 * 128 + 1); }, "disk-c.tracks",
+               "track store is 2689 bytes, 2688 expected"},
+        Damage{"short store", [](auto& s) { fs::resize_file(s.track_store, 128 + 19 * 128); }, "disk-c.tracks",
+               "track store is 2560 bytes, 2688 expected"},
+        Damage{"header only half", [](auto& s) { fs::resize_file(s.track_store, 60); }, "disk-c.tracks",
+               "too short for a track store"},
+        Damage{"record kind", [](auto& s) { poke(s.track_store, 128 + 5 * 128, "\x07"); }, "disk-c.tracks",
+               "damaged track record for cylinder 2 head 1"},
+        Damage{"record count", [](auto& s) { poke(s.track_store, 128 + 128 + 1, "\x10"); }, "disk-c.tracks",
+               "damaged track record for cylinder 0 head 1"},
+        Damage{"unformatted with IDs", [](auto& s) { poke(s.track_store, 128, std::string("\0", 1)); },
+               "disk-c.tracks", "damaged track record for cylinder 0 head 0"},
+        Damage{"bytes past the IDs", [](auto& s) { poke(s.track_store, 128 + 19 * 128 + 127, "\x01"); },
+               "disk-c.tracks", "damaged track record for cylinder 9 head 1"}));
+
+TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
+    Folder f;
+    machine::DriveSpec spec = f.spec(10, 2, 17);
+    machine::create_drive_files(spec, 0xFC, 3, {});
+    try {
+        machine::inspect_drive(other_geometry(spec));
+        ADD_FAILURE();
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.file, "disk-c.tracks");
+        EXPECT_EQ(e.fault, "track store geometry 10x2x17 differs from machine.toml (10x3x17)");
+    }
+}
+
+TEST(DiskStoreDamage, ImpossibleGeometryIsRefused) {
+    Folder f;
+    for (auto g : {std::tuple{0, 2, 17}, {1025, 2, 17}, {10, 0, 17}, {10, 17, 17}, {10, 2, 0}, {10, 2, 64}}) {
+        machine::DriveSpec spec = f.spec(uint16_t(std::get<0>(g)), uint8_t(std::get<1>(g)), uint8_t(std::get<2>(g)));
+        EXPECT_THROW(machine::create_drive_files(spec, 0xFC, 3, {}), LoadError);
+        EXPECT_THROW(machine::inspect_drive(spec), LoadError);
+    }
+    EXPECT_FALSE(fs::exists(f.dir / "disk-c.img"));
+}
