@@ -14,6 +14,7 @@ uint8_t read_key();
 void wait_for_enter();
 void flush_keyboard();
 void read_line(uint8_t max_chars);
+// Up to two characters; Enter alone gives FFFFh (count 0 in input_buffer).
 uint16_t read_number();
 // read_number's conversion of `count` typed characters; FFFFh for none.
 uint16_t number_from_line(const uint8_t* chars, uint8_t count);

@@ -255,3 +255,23 @@ TEST(ReportSuccess, WritesTheNoticeAndPausesTenTimes65536Turns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AskYesNo, CtrlCEndsTheProgramThroughDos) {
+    testsupport::TempMachine tm;
+    bool returned = false;
+    const host::RunResult r = conlibtest::run(
+        tm,
+        [&] {
+            conlib::ask_yes_no();
+            returned = true;
+        },
+        "x<Ctrl-C>");
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(r.reason, machine::EndReason::ctrl_break);
+    EXPECT_EQ(r.exit_status, 130);
+    EXPECT_NE(conlibtest::row_text(r.final_screen, 0).find("^C"), std::string::npos);
+}
+
+}  // namespace

@@ -174,3 +174,14 @@ TEST(StartUp, WithoutDriveCEveryItemReportsItMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Menu, CtrlBreakAtTheChoiceEndsTheProgram) {
+    testsupport::TempMachine tm;
+    const host::RunResult r = tm.run(diskprep_main, "<Ctrl-Break>");
+    EXPECT_EQ(r.reason, machine::EndReason::ctrl_break);
+    EXPECT_EQ(r.exit_status, 130);
+}
+
+}  // namespace
