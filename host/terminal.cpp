@@ -249,12 +249,13 @@ private:
         }
     }
 
+    // The machine's facts first, the panel key, then as much of the
+    // folder as fits (its end, where the name is).
     void draw_status_line() {
         const machine::MachineConfig& c = m_.config();
-        std::string line = " " + c.folder.string();
         char buf[64];
-        std::snprintf(buf, sizeof buf, "  model %02Xh", c.model);
-        line += buf;
+        std::snprintf(buf, sizeof buf, " model %02Xh", c.model);
+        std::string line = buf;
         for (int d = 0; d < 2; ++d) {
             line += d == 0 ? "  C: " : "  D: ";
             if (c.disks[d]) {
@@ -266,9 +267,12 @@ private:
             }
         }
         line += "  printer " + machine::printer_state_name(m_.printer().state());
-        const std::string key = "Ctrl-] panel ";
-        if (int(line.size() + key.size()) < COLS) line.append(COLS - line.size() - key.size(), ' ');
-        line += key;
+        line += "  Ctrl-] panel  ";
+        std::string folder = c.folder.string();
+        int room = COLS - int(line.size()) - 1;
+        if (room > 3 && int(folder.size()) > room) folder = "..." + folder.substr(folder.size() - (room - 3));
+        if (room > 3) line += folder;
+        if (int(line.size()) < COLS) line.append(COLS - line.size(), ' ');
         attrset(A_REVERSE);
         mvaddnstr(25, 0, line.c_str(), COLS);
         attrset(A_NORMAL);

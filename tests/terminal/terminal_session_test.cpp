@@ -62,7 +62,7 @@ TEST_F(TerminalRun, DiskprepMenuRoundTrip) {
     EXPECT_EQ(s.cursor(), "9,19");
 
     s.send("1 Enter");
-    ASSERT_TRUE(s.wait_for("Enter new interleave number (1 - 16): ")) << s.capture();
+    ASSERT_TRUE(s.wait_for("Enter new interleave number (1 - 16):")) << s.capture();
     EXPECT_EQ(row(s.capture(), 0), "CHANGE INTERLEAVE");
     s.send("3 Enter");
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
@@ -104,7 +104,7 @@ TEST_F(TerminalRun, SetupArrowsAndEscReachTheConfirmation) {
     EXPECT_EQ(s.cursor(), "4,13");
     s.send("Escape");
     ASSERT_TRUE(s.wait_for("Is all the information correct (Y/N)?")) << s.capture();
-    EXPECT_EQ(row(s.capture(), 20).substr(0, 40), "  Is all the information correct (Y/N)? ");
+    EXPECT_EQ(row(s.capture(), 20), "  Is all the information correct (Y/N)?");  // tmux drops trailing blanks
     s.send("n");
     ASSERT_TRUE(s.wait_for("Change the drive type by pressing the Spacebar.")) << s.capture();
     s.send("C-c");
