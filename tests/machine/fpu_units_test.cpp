@@ -2,15 +2,14 @@
 // sequences give the same status words and the same stored integers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "machine/fpu.h"
 #include "machine/fpu_emulated.h"
 #include "machine/fpu_host.h"
 #include "machine/trace.h"
+#include "tests/machine/fpu_sequence.h"
 
 namespace {
 
@@ -18,71 +17,12 @@ using machine::EmulatedFpu;
 using machine::Fpu;
 using machine::FpuFault;
 using machine::Trace;
+using fpu_sequence::run;
 
 // Bits only later units set: the stack fault (6) and C1 (9), which they
 // use for the stack fault's direction and the rounding direction; the
 // 80287 leaves C1 alone.
 constexpr uint16_t later_unit_bits = 0x0240;
-
-// Runs a sequence written as "init; ild 1; add 0 1; ist; sw" and gives
-// what it stored: "sw=3801 ist=8000" (ist=- when nothing was stored).
-std::string run(Fpu& fpu, const std::string& program, uint16_t sw_mask = 0xFFFF) {
-    std::istringstream in(program);
-    std::string out, step;
-    char text[32];
-    auto put = [&](const char* s) {
-        if (!out.empty()) out += ' ';
-        out += s;
-    };
-    int16_t scratch = 0x1234;
-    while (std::getline(in, step, ';')) {
-        std::istringstream words(step);
-        std::string op;
-        words >> op;
-        if (op.empty()) continue;
-        int a = 0, b = 0;
-        if (op == "init") fpu.fninit();
-        else if (op == "clex") fpu.fnclex();
-        else if (op == "wait") fpu.fwait();
-        else if (op == "sw") {
-            std::snprintf(text, sizeof text, "sw=%04X", unsigned(fpu.fnstsw() & sw_mask));
-            put(text);
-        } else if (op == "cw") {
-            std::snprintf(text, sizeof text, "cw=%04X", unsigned(fpu.fnstcw()));
-            put(text);
-        } else if (op == "ldcw") {
-            words >> std::hex >> a;
-            fpu.fldcw(uint16_t(a));
-        } else if (op == "free") {
-            words >> a;
-            fpu.ffree(a);
-        } else if (op == "ild") {
-            words >> a;
-            fpu.fild(int16_t(a));
-        } else if (op == "ist") {
-            int16_t before = scratch = 0x1234;
-            fpu.fist(scratch);
-            if (scratch == before)
-                put("ist=-");
-            else {
-                std::snprintf(text, sizeof text, "ist=%04X", unsigned(uint16_t(scratch)));
-                put(text);
-            }
-        } else if (op == "add" || op == "sub" || op == "mul" || op == "div") {
-            words >> a >> b;
-            if (op == "add") fpu.fadd(a, b);
-            if (op == "sub") fpu.fsub(a, b);
-            if (op == "mul") fpu.fmul(a, b);
-            if (op == "div") fpu.fdiv(a, b);
-        } else if (op == "com") {
-            words >> a;
-            fpu.fcom(a);
-        } else {
-            ADD_FAILURE() << "unknown step " << op;
-        }
-    }
-    return out;
-}
 
 // The preparation before each test of the coprocessor check: exceptions
 // masked by OR 3Fh on the control word FNINIT leaves.
@@ -156,7 +96,9 @@ std::string on_emulated(const std::string& program, uint16_t mask = 0xFFFF) {
 TEST_P(FpuUnits, EmulatedAndHostAgree) {
     const Case& c = GetParam();
     std::string emulated = on_emulated(c.program);
-    if (c.expected) EXPECT_EQ(emulated, c.expected);
+    if (c.expected) {
+        EXPECT_EQ(emulated, c.expected);
+    }
     if (!machine::host_has_x87()) GTEST_SKIP() << "no x87 unit on this host";
     Trace trace;
     auto host = machine::make_host_fpu(trace);

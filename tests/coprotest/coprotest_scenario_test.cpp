@@ -1,0 +1,298 @@
+// Whole coprotest runs on a temporary machine: screen, exit status, and
+// what the coprocessor and the machine-status word saw.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "coprotest/coprotest.h"
+#include "machine/fpu.h"
+#include "machine/trace.h"
+#include "tests/support/temp_machine.h"
+
+namespace {
+
+using machine::Device;
+using machine::FpuKind;
+using testsupport::MachineOptions;
+using testsupport::TempMachine;
+
+constexpr uint32_t traced = 1u << int(Device::fpu) | 1u << int(Device::msw) | 1u << int(Device::port) |
+                            1u << int(Device::system);
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+}
+
+struct Outcome {
+    host::RunResult result;
+    std::string trace;
+    const std::string& row(int r) const { return result.final_screen.raw_rows[size_t(r)]; }
+    // Each test starts by storing the control word, once.
+    int tests_run() const { return count(trace, "\"op\":\"fnstcw\""); }
+    int passes() const { return count(trace, "\"op\":\"lmsw\""); }
+    int successes() const { return count(trace, "\"event\":\"busy_wait\"") / 10; }
+};
+
+Outcome run(TempMachine& pc, std::string_view keys, std::string_view tail) {
+    Outcome r;
+    r.result = pc.run(coprotest_main, keys, tail, &r.trace, traced);
+    return r;
+}
+
+MachineOptions emulated(std::string fault = "") {
+    MachineOptions o;
+    o.fpu = FpuKind::emulated;
+    o.fpu_fault = std::move(fault);
+    return o;
+}
+
+// --- sound coprocessor ------------------------------------------------
+
+struct PassCase {
+    const char* tail;
+    int passes;
+};
+
+class PassesOnSoundChip : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PassesOnSoundChip, EachPassClearsTheScreenAndEndsWithTestSuccessful) {
+    TempMachine pc(emulated());
+    Outcome r = run(pc, "", GetParam().tail);
+    EXPECT_EQ(r.result.exit_status, 0);
+    EXPECT_EQ(r.passes(), GetParam().passes);
+    EXPECT_EQ(r.tests_run(), 10 * GetParam().passes);
+    EXPECT_EQ(r.successes(), GetParam().passes);
+    EXPECT_EQ(r.row(0), padded("COPROCESSOR TEST"));
+    EXPECT_EQ(r.row(1), padded(""));
+    EXPECT_EQ(r.row(4), padded("Test Successful"));
+    EXPECT_EQ(r.row(5), padded(""));
+    EXPECT_EQ(r.result.final_screen.cursor_row, 5);
+    EXPECT_EQ(r.result.final_screen.cursor_col, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunNumbers, PassesOnSoundChip,
+                         ::testing::Values(PassCase{"", 1}, PassCase{"0", 1}, PassCase{"3", 3},
+                                           PassCase{"16384", 1}, PassCase{"16386", 2}, PassCase{"2x3", 23},
+                                           PassCase{"1 0", 10}, PassCase{"32769", 1}));
+
+TEST(Coprotest, OnTheHostUnitEveryTestPasses) {
+    if (!machine::host_has_x87()) GTEST_SKIP() << "no x87 unit on this host";
+    MachineOptions o;
+    o.fpu = FpuKind::host;
+    TempMachine pc(o);
+    Outcome r = run(pc, "", "2");
+    EXPECT_EQ(r.result.exit_status, 0);
+    EXPECT_EQ(r.tests_run(), 20);
+    EXPECT_EQ(r.successes(), 2);
+    EXPECT_EQ(r.row(4), padded("Test Successful"));
+}
+
+// The status words a sound unit stores, test after test: the first FNINIT
+// check, the initialisation check, then tests 1 to 10.
+TEST(Coprotest, StatusWordsOfASoundPass) {
+    TempMachine pc(emulated());
+    Outcome r = run(pc, "", "");
+    std::string stores;
+    for (size_t at = r.trace.find("\"op\":\"fnstsw\""); at != std::string::npos;
+         at = r.trace.find("\"op\":\"fnstsw\"", at + 1))
+        stores += r.trace.substr(at + 22, r.trace.find('}', at) - at - 22) + " ";
+    // 3801h underflow, 3000h stack top 6, 3005h zero divide and invalid.
+    EXPECT_EQ(stores, "0 0 14337 14337 12288 12288 12293 14337 14336 12288 12289 12288 ");
+}
+
+// --- the named faults, each against the check that catches it -------
+
+struct FaultCase {
+    const char* fault;
+    int tests_run;  // tests 1 to n ran; the last one failed
+};
+
+class FaultCaught : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultCaught, ByItsTestWithTheErrorAndThePrintoutOffer) {
+    TempMachine pc(emulated(GetParam().fault));
+    Outcome r = run(pc, "N<Enter>", "");
+    EXPECT_EQ(r.result.exit_status, 1);
+    EXPECT_EQ(r.tests_run(), GetParam().tests_run);
+    EXPECT_EQ(r.successes(), 0);
+    EXPECT_EQ(r.row(0), padded("COPROCESSOR TEST"));
+    EXPECT_EQ(r.row(2), padded("COPROCESSOR     ERROR"));
+    EXPECT_EQ(r.row(16), padded("Do you want a printout (Y/N)? N"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultCaught,
+                         ::testing::Values(FaultCase{"unmasked-invalid", 1}, FaultCase{"stack-top-stuck", 3},
+                                           FaultCase{"compare-unordered", 4},
+                                           FaultCase{"unmasked-zero-divide", 5}),
+                         [](const auto& info) {
+                             std::string name = info.param.fault;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+TEST(Coprotest, FailedTestSkipsTheRestOfThePassAndTheNextPassStartsAfresh) {
+    TempMachine pc(emulated("compare-unordered"));
+    Outcome r = run(pc, "N<Enter>N<Enter>N<Enter>", "3");
+    EXPECT_EQ(r.result.exit_status, 1);
+    EXPECT_EQ(r.passes(), 3);
+    EXPECT_EQ(r.tests_run(), 12);
+    EXPECT_EQ(r.row(0), padded("COPROCESSOR TEST"));
+    EXPECT_EQ(r.row(2), padded("COPROCESSOR     ERROR"));
+}
+
+TEST(Coprotest, StopOptionEndsAtTheFirstFailure) {
+    TempMachine pc(emulated("compare-unordered"));
+    Outcome r = run(pc, "N<Enter>", "16387");
+    EXPECT_EQ(r.result.exit_status, 1);
+    EXPECT_EQ(r.passes(), 1);
+    EXPECT_EQ(r.tests_run(), 4);
+}
+
+TEST(Coprotest, EveryFailureWaitsForItsAnswer) {
+    TempMachine pc(emulated("compare-unordered"));
+    Outcome r = run(pc, "N<Enter>", "2");
+    EXPECT_EQ(r.result.exit_status, 124);  // the second offer found no key
+    EXPECT_EQ(r.passes(), 2);
+}
+
+TEST(Coprotest, BusyStuckShowsTheInitialisationErrorAndRunsTheTestsWithoutSuccess) {
+    TempMachine pc(emulated("busy-stuck"));
+    Outcome r = run(pc, "N<Enter>N<Enter>", "2");
+    EXPECT_EQ(r.result.exit_status, 1);
+    EXPECT_EQ(r.passes(), 2);
+    EXPECT_EQ(r.tests_run(), 20);
+    EXPECT_EQ(r.successes(), 0);
+    EXPECT_EQ(r.row(2), padded("COPROCESSOR INITIALIZE ERROR"));
+    EXPECT_EQ(r.row(16), padded("Do you want a printout (Y/N)? N"));
+    // The tests passed: nothing was written below the offer.
+    EXPECT_EQ(r.row(17), padded(""));
+    EXPECT_EQ(r.row(18), padded(""));
+}
+
+TEST(Coprotest, BusyStuckWithTheStopOptionEndsBeforeTheTests) {
+    TempMachine pc(emulated("busy-stuck"));
+    Outcome r = run(pc, "N<Enter>", "16389");
+    EXPECT_EQ(r.result.exit_status, 1);
+    EXPECT_EQ(r.passes(), 1);
+    EXPECT_EQ(r.tests_run(), 0);
+    EXPECT_EQ(r.row(2), padded("COPROCESSOR INITIALIZE ERROR"));
+}
+
+// --- no coprocessor ---------------------------------------------------
+
+void expect_not_installed(const Outcome& r) {
+    EXPECT_EQ(r.result.exit_status, 2);
+    EXPECT_EQ(r.row(0), padded("COPROCESSOR TEST"));
+    EXPECT_EQ(r.row(2), padded("COPROCESSOR NOT INSTALLED"));
+    EXPECT_EQ(r.row(16), padded("Do you want a printout (Y/N)? N"));
+    EXPECT_EQ(r.passes(), 0);
+    EXPECT_EQ(r.tests_run(), 0);
+    // The end sequence leaves the unit initialised.
+    EXPECT_NE(r.trace.find("{\"dev\":\"fpu\",\"op\":\"fwait\"}\n{\"dev\":\"fpu\",\"op\":\"fnclex\"}\n"
+                           "{\"dev\":\"fpu\",\"op\":\"fwait\"}\n{\"dev\":\"fpu\",\"op\":\"fninit\"}\n"),
+              std::string::npos);
+}
+
+TEST(Coprotest, CmosSaysNoCoprocessor) {
+    TempMachine probe(emulated());
+    auto regs = probe.cmos();
+    regs[0x14] &= uint8_t(~0x02);
+    MachineOptions o = emulated();
+    o.cmos = regs;
+    TempMachine pc(o);
+    Outcome r = run(pc, "N<Enter>", "100");
+    expect_not_installed(r);
+    EXPECT_NE(r.trace.find("{\"dev\":\"port\",\"op\":\"out\",\"port\":112,\"value\":20}\n"
+                           "{\"dev\":\"port\",\"op\":\"in\",\"port\":113,"),
+              std::string::npos);
+    EXPECT_EQ(count(r.trace, "\"op\":\"fnstsw\""), 0);
+}
+
+TEST(Coprotest, XtSwitchOff) {
+    MachineOptions o = emulated();
+    o.model = 0xFE;
+    o.fpu_switch = false;
+    TempMachine pc(o);
+    Outcome r = run(pc, "N<Enter>", "");
+    expect_not_installed(r);
+    // Port 61h read, bit 3 cleared and written back, then the switches.
+    size_t in61 = r.trace.find("{\"dev\":\"port\",\"op\":\"in\",\"port\":97,");
+    ASSERT_NE(in61, std::string::npos);
+    size_t out61 = r.trace.find("{\"dev\":\"port\",\"op\":\"out\",\"port\":97,", in61);
+    size_t in62 = r.trace.find("{\"dev\":\"port\",\"op\":\"in\",\"port\":98,", in61);
+    ASSERT_NE(out61, std::string::npos);
+    ASSERT_NE(in62, std::string::npos);
+    EXPECT_LT(out61, in62);
+    int written = std::stoi(r.trace.substr(r.trace.find("\"value\":", out61) + 8));
+    EXPECT_EQ(written & 0x08, 0);
+}
+
+TEST(Coprotest, EmptySocketAnswersTheFirstStatusStoreWithAFloatingBus) {
+    TempMachine probe(emulated());  // a CMOS that says a coprocessor is fitted
+    MachineOptions o;
+    o.fpu = FpuKind::none;
+    o.cmos = probe.cmos();
+    TempMachine pc(o);
+    Outcome r = run(pc, "N<Enter>", "3");
+    expect_not_installed(r);
+    EXPECT_NE(r.trace.find("{\"dev\":\"fpu\",\"op\":\"fnstsw\",\"value\":65535}"), std::string::npos);
+}
+
+TEST(Coprotest, ErrorSummaryStuckFailsTheFirstCheck) {
+    TempMachine pc(emulated("error-summary-stuck"));
+    Outcome r = run(pc, "N<Enter>", "");
+    expect_not_installed(r);
+    EXPECT_NE(r.trace.find("{\"dev\":\"fpu\",\"op\":\"fnstsw\",\"value\":128}"), std::string::npos);
+}
+
+// --- machine-status word ----------------------------------------------
+
+TEST(Coprotest, AtSetsTheMonitorBitEachPass) {
+    TempMachine pc(emulated());
+    Outcome r = run(pc, "", "2");
+    EXPECT_EQ(count(r.trace, "{\"dev\":\"msw\",\"op\":\"smsw\",\"value\":65520}"), 1);
+    EXPECT_EQ(count(r.trace, "{\"dev\":\"msw\",\"op\":\"lmsw\",\"value\":65522}"), 2);
+    EXPECT_EQ(count(r.trace, "{\"dev\":\"msw\",\"op\":\"smsw\",\"value\":65522}"), 1);
+}
+
+TEST(Coprotest, XtLeavesTheMachineStatusWordAlone) {
+    MachineOptions o = emulated();
+    o.model = 0xFE;
+    TempMachine pc(o);
+    Outcome r = run(pc, "", "2");
+    EXPECT_EQ(r.result.exit_status, 0);
+    EXPECT_EQ(r.tests_run(), 20);
+    EXPECT_EQ(count(r.trace, "\"dev\":\"msw\""), 0);
+    EXPECT_EQ(r.row(4), padded("Test Successful"));
+}
+
+// --- printed copy after a failure -------------------------------------
+
+TEST(Coprotest, PrintoutAfterAFailure) {
+    TempMachine pc(emulated("compare-unordered"));
+    Outcome r = run(pc, "Y<Enter><Enter>", "");
+    EXPECT_EQ(r.result.exit_status, 1);
+    const std::string out = pc.printer_output();
+    ASSERT_EQ(out.size(), 822u);
+    EXPECT_EQ(out.substr(0, 2), "\r\n");
+    EXPECT_EQ(out.substr(2, 82), padded("COPROCESSOR TEST") + "\r\n");
+    EXPECT_EQ(out.substr(2 + 2 * 82, 82), padded("COPROCESSOR     ERROR") + "\r\n");
+    EXPECT_EQ(r.row(17), padded("Printout is complete.  Press Enter."));
+}
+
+TEST(Coprotest, NoPrintoutOnN) {
+    TempMachine pc(emulated("compare-unordered"));
+    Outcome r = run(pc, "N<Enter>", "");
+    EXPECT_EQ(pc.printer_output(), "");
+    EXPECT_EQ(r.row(17), padded(""));
+}
+
+}  // namespace
