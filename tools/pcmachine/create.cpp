@@ -212,6 +212,12 @@ machine::MachineConfig new_machine(const CreateArgs& a, host::CreateOptions& for
     for (const auto& [drive, defect] : a.defects) {
         if (!c.disks[drive])
             throw Usage{std::string("create: --defect for drive ") + drive_name(drive) + ", which has no --drive"};
+        const machine::DriveSpec& d = *c.disks[drive];
+        if (defect.cylinder >= d.cylinders || defect.head >= d.heads || defect.sector > d.sectors)
+            throw Usage{"create: --defect " + std::to_string(defect.cylinder) + "/" + std::to_string(defect.head) +
+                        (defect.sector ? "/" + std::to_string(defect.sector) : "") + " lies outside drive " +
+                        drive_name(drive) + " (" + std::to_string(d.cylinders) + " cylinders, " +
+                        std::to_string(d.heads) + " heads, " + std::to_string(d.sectors) + " sectors)"};
         c.disks[drive]->defects.push_back(defect);
     }
     return c;
@@ -229,7 +235,8 @@ void check_format(const CreateArgs& a, const machine::MachineConfig& c, host::Cr
         if (t.cylinder >= d.cylinders || t.head >= d.heads)
             throw Usage{"create: --mark-bad " + std::to_string(t.cylinder) + "/" + std::to_string(t.head) +
                         " lies outside drive " + drive_name(drive) + " (" + std::to_string(d.cylinders) +
-                        " cylinders, " + std::to_string(d.heads) + " heads)"};
+                        " cylinders, " + std::to_string(d.heads) + " heads, " + std::to_string(d.sectors) +
+                        " sectors)"};
         format.marked_bad[drive].push_back(t);
     }
     format.interleave = a.unformatted ? std::nullopt : std::optional<int>(a.interleave.value_or(3));

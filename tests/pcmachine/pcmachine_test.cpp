@@ -1,0 +1,311 @@
+// pcmachine as its users run it: create, show, cmos; output lines and
+// exit statuses.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "host/folder.h"
+#include "tests/pcmachine/pcmachine_runner.h"
+
+namespace {
+
+using namespace pcmachinetest;
+namespace fs = std::filesystem;
+
+const char* hint = " (pcmachine --help lists the commands)\n";
+
+std::set<std::string> listing(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out.insert(e.path().filename().string() + ":" + (e.is_regular_file() ? std::to_string(e.file_size()) : "-"));
+    return out;
+}
+
+TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    Result r = pcmachine({"create", dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "made machine.toml\nmade cmos.bin\nmade printer.txt\nmade disk-c.img\nmade disk-c.img.tracks\n");
+    EXPECT_EQ(r.err, "");
+
+    Result s = pcmachine({"show", dir});
+    EXPECT_EQ(s.status, 0) << s.err;
+    std::vector<std::string> got = lines(s.out);
+    ASSERT_EQ(got.size(), 22u) << s.out;
+    EXPECT_EQ(got[17].substr(0, 19), "  clock registers: ");
+    got[17] = "  clock registers: (now)";
+    const std::string fpu = host::host_has_x87() ? "host" : "emulated";
+    const std::vector<std::string> want = {
+        "Machine " + dir + " (machine.toml):",
+        "  model FCh (AT controller), ROM byte 32h, 8 MHz, video color",
+        "  coprocessor: " + fpu,
+        "  printer: ready, to printer.txt",
+        "CMOS (cmos.bin):",
+        "  diskette A: 2HD",
+        "  diskette B: none",
+        "  fixed disk C: type 2 (615 x 4 x 17)",
+        "  fixed disk D: none",
+        "  equipment 14h = 23h:",
+        "    diskettes (bit 0): installed",
+        "    coprocessor (bit 1): installed",
+        "    video (bits 5-4 = 10b): colour/graphics card, 80 columns",
+        "    diskette drives (bits 7-6 = 00b): 1",
+        "  base memory: 640 KB",
+        "  extended memory: 384 KB (30h/31h: 384 KB)",
+        "  checksum 2Eh/2Fh = 0166h: matches the sum of 10h-2Dh",
+        "  clock registers: (now)",
+        "Drive C: 615 x 4 x 17, image disk-c.img",
+        "  CMOS type 2: matches the drive",
+        "  tracks 2460, formatted 2460, with bad marks 1, interleave 3",
+        "  defect: read, cylinder 100 head 2, whole track, status 10h, always",
+    };
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
+}
+
+TEST(PcmachineCreate, ASecondCreateMakesNothingAndChangesNothing) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    write_file(tmp.path() / "printer.txt", "printed");
+    auto before = listing(tmp.path());
+    const std::string cmos = read_file(tmp.path() / "cmos.bin");
+    Result r = pcmachine({"create", tmp.str(), "--unformatted"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(tmp.path()), before);
+    EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), cmos);
+    EXPECT_EQ(read_file(tmp.path() / "printer.txt"), "printed");
+}
+
+TEST(PcmachineCreate, MachineOptionsWriteTheTomlForANewFolder) {
+    TempDir tmp;
+    Result r = pcmachine({"create", tmp.str(), "--model", "FE", "--video", "mono", "--fpu", "none", "--drive",
+                          "c=306x4x17", "--drive", "d=100x2x26", "--defect", "d:5/1/3:read:0Ah:2", "--defect",
+                          "c:10/0:format", "--mark-bad", "d:7/1", "--mark-bad", "3/2", "--interleave", "2",
+                          "--printer", "fails-after:100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "made machine.toml\nmade cmos.bin\nmade printer.txt\nmade disk-c.img\nmade disk-c.img.tracks\n"
+              "made disk-d.img\nmade disk-d.img.tracks\n");
+
+    machine::MachineConfig c = host::load_folder(tmp.path());
+    EXPECT_EQ(c.model, 0xFE);
+    EXPECT_EQ(c.video, machine::VideoKind::mono);
+    EXPECT_EQ(c.fpu_kind, machine::FpuKind::none);
+    EXPECT_EQ(machine::printer_state_name(c.printer_state), "fails-after:100");
+    ASSERT_TRUE(c.disks[0] && c.disks[1]);
+    ASSERT_EQ(c.disks[0]->defects.size(), 1u);
+    EXPECT_EQ(c.disks[0]->defects[0].op, machine::DefectOp::format);
+    EXPECT_EQ(c.disks[0]->defects[0].status, 0x10);
+    ASSERT_EQ(c.disks[1]->defects.size(), 1u);
+    const machine::DefectSpec& d = c.disks[1]->defects[0];
+    EXPECT_EQ(std::tie(d.cylinder, d.head, d.sector, d.status, d.times),
+              std::make_tuple(uint16_t(5), uint8_t(1), uint8_t(3), uint8_t(0x0A), 2u));
+
+    std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
+    ASSERT_EQ(got.size(), 26u);
+    EXPECT_EQ(got[1], "  model FEh (XT controller), ROM byte 32h, 8 MHz, video mono");
+    EXPECT_EQ(got[2], "  coprocessor: none");
+    EXPECT_EQ(got[3], "  printer: fails-after:100, to printer.txt");
+    EXPECT_EQ(got[7], "  fixed disk C: type 1 (306 x 4 x 17)");
+    EXPECT_EQ(got[8], "  fixed disk D: type 47 (nibble Fh, 1Ah = 2Fh; user type)");
+    EXPECT_EQ(got[9], "  equipment 14h = 31h:");
+    EXPECT_EQ(got[11], "    coprocessor (bit 1): not installed");
+    EXPECT_EQ(got[12], "    video (bits 5-4 = 11b): monochrome card, 80 columns");
+    const std::vector<std::string> drives(got.begin() + 18, got.end());
+    const std::vector<std::string> want = {
+        "Drive C: 306 x 4 x 17, image disk-c.img",
+        "  CMOS type 1: matches the drive",
+        "  tracks 1224, formatted 1224, with bad marks 1, interleave 2",
+        "  defect: format, cylinder 10 head 0, whole track, status 10h, always",
+        "Drive D: 100 x 2 x 26, image disk-d.img",
+        "  CMOS type 47: not a type of the standard table",
+        "  tracks 200, formatted 200, with bad marks 1, interleave 2",
+        "  defect: read, cylinder 5 head 1, sector 3, status 0Ah, the first 2 attempts of each run",
+    };
+    EXPECT_EQ(drives, want);
+}
+
+TEST(PcmachineCreate, AnOwnersTomlGetsItsStateFilesFormattedAsAsked) {
+    TempDir tmp;
+    write_file(tmp.path() / "machine.toml", "[disk.d]\nimage = \"d.img\"\ncylinders = 10\nheads = 2\nsectors = 17\n");
+    Result r = pcmachine({"create", tmp.str(), "--unformatted", "--mark-bad", "d:9/1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "made cmos.bin\nmade printer.txt\nmade d.img\nmade d.img.tracks\n");
+    std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
+    ASSERT_EQ(got.size(), 21u);
+    EXPECT_EQ(got[7], "  fixed disk C: none");
+    EXPECT_EQ(got[8], "  fixed disk D: type 47 (nibble Fh, 1Ah = 2Fh; user type)");
+    EXPECT_EQ(got[18], "Drive D: 10 x 2 x 17, image d.img");
+    EXPECT_EQ(got[19], "  CMOS type 47: not a type of the standard table");
+    // The marked track carries IDs (flag 80h), the others none.
+    EXPECT_EQ(got[20], "  tracks 20, formatted 1, with bad marks 1, interleave 1");
+}
+
+TEST(PcmachineCreate, WrongOptionsAreUsageErrorsAndMakeNothing) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/new";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--drive", "c=2000x1x1"}, "--drive c=2000x1x1: cylinders are 1-1024"},
+        {{"--drive", "c=10x17x1"}, "--drive c=10x17x1: heads are 1-16"},
+        {{"--drive", "c=10x1x64"}, "--drive c=10x1x64: sectors per track are 1-63"},
+        {{"--drive", "e=10x1x1"}, "--drive e=10x1x1: a drive is c=CYLxHEADSxSECTORS or d=..."},
+        {{"--defect", "c:700/1"}, "create: --defect 700/1 lies outside drive C (615 cylinders, 4 heads, 17 sectors)"},
+        {{"--defect", "d:1/1"}, "create: --defect for drive D, which has no --drive"},
+        {{"--defect", "c:1/1:write"}, "--defect c:1/1:write: the operation is read, format or recalibrate"},
+        {{"--defect", "c:1/1:read:0"}, "--defect c:1/1:read:0: the status is a hex byte 01h-FFh"},
+        {{"--mark-bad", "1/9"}, "create: --mark-bad 1/9 lies outside drive C (615 cylinders, 4 heads, 17 sectors)"},
+        {{"--mark-bad", "d:1/0"}, "create: --mark-bad for drive D, which the machine has not"},
+        {{"--interleave", "17"}, "create: --interleave 17 is too large for drive C (17 sectors per track)"},
+        {{"--interleave", "2", "--unformatted"}, "create: --interleave and --unformatted exclude each other"},
+        {{"--video", "vga"}, "--video vga: the video is color or mono"},
+        {{"--model", "FCC"}, "--model FCC: a hex byte is wanted, as FCh"},
+        {{"--printer", "jammed"}, "--printer jammed: the state is ready, offline, paper-out or fails-after:N"},
+        {{"--frob"}, "create: unknown option '--frob'"},
+        {{"--model"}, "create: --model wants a value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"create", dir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 64) << c.err;
+        EXPECT_EQ(r.err, "pcmachine: " + c.err + hint);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir)) << c.err;
+    }
+    Result none = pcmachine({"create"});
+    EXPECT_EQ(none.status, 64);
+    EXPECT_EQ(none.err, std::string("pcmachine: create: the folder is missing") + hint);
+}
+
+TEST(PcmachineCreate, MachineOptionsAreRefusedWhereAMachineTomlIs) {
+    TempDir tmp;
+    write_file(tmp.path() / "machine.toml", "");
+    Result r = pcmachine({"create", tmp.str(), "--model", "FE"});
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err, "pcmachine: create: " + tmp.str() +
+                         " has a machine.toml already; machine options are for a new folder (change machine.toml "
+                         "instead)" + hint);
+    EXPECT_EQ(listing(tmp.path()), std::set<std::string>{"machine.toml:0"});
+}
+
+TEST(PcmachineCmos, GetSetDumpAndFixChecksum) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str(), "--drive", "c=615x4x17"}).status, 0);
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "get", "14h"}).out, "23h\n");
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "get", "0x12"}).out, "20h\n");
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "get", "2f"}).out, "66h\n");
+
+    Result set = pcmachine({"cmos", tmp.str(), "set", "14h", "0x21"});
+    EXPECT_EQ(set.status, 0);
+    EXPECT_EQ(set.out, "");
+    EXPECT_EQ(set.err, "pcmachine: the checksum in 2Eh/2Fh is as it was (pcmachine cmos DIR fix-checksum sets it)\n");
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "get", "14h"}).out, "21h\n");
+    std::vector<std::string> show = lines(pcmachine({"show", tmp.str()}).out);
+    EXPECT_EQ(show[16], "  checksum 2Eh/2Fh = 0166h: does not match the sum of 10h-2Dh (0164h)");
+    EXPECT_EQ(show[11], "    coprocessor (bit 1): not installed");
+
+    // Outside the checksummed registers no note is given.
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "set", "3F", "AB"}).err, "");
+
+    Result fix = pcmachine({"cmos", tmp.str(), "fix-checksum"});
+    EXPECT_EQ(fix.status, 0);
+    EXPECT_EQ(fix.out, "checksum 2Eh/2Fh = 0164h\n");
+    show = lines(pcmachine({"show", tmp.str()}).out);
+    EXPECT_EQ(show[16], "  checksum 2Eh/2Fh = 0164h: matches the sum of 10h-2Dh");
+
+    Result dump = pcmachine({"cmos", tmp.str(), "dump"});
+    EXPECT_EQ(dump.status, 0);
+    std::vector<std::string> rows = lines(dump.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], "10h: 20 00 20 00 21 80 02 80 01 00 00 00 00 00 00 00");
+    EXPECT_EQ(rows[2], "20h: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 64");
+    EXPECT_EQ(rows[3].substr(0, 14), "30h: 80 01 20 ");  // copies of 384 KB, then the century
+    EXPECT_EQ(rows[3].substr(rows[3].size() - 2), "AB");
+    EXPECT_EQ(read_file(tmp.path() / "cmos.bin").size(), 64u);
+}
+
+TEST(PcmachineCmos, WrongArgumentsAreUsageErrors) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    const std::string cmos = read_file(tmp.path() / "cmos.bin");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"get", "40h"}, "cmos: register 40h is not a hex number 00h-3Fh"},
+        {{"get", "1g"}, "cmos: register 1g is not a hex number 00h-3Fh"},
+        {{"set", "10h", "100h"}, "cmos: value 100h is not a hex byte 00h-FFh"},
+        {{"set", "10h"}, "cmos set takes REG VALUE"},
+        {{"get"}, "cmos get takes REG"},
+        {{"dump", "x"}, "cmos dump takes nothing more"},
+        {{"erase"}, "cmos: unknown operation 'erase'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"cmos", tmp.str()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 64) << c.err;
+        EXPECT_EQ(r.err, "pcmachine: " + c.err + hint);
+    }
+    EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), cmos);
+}
+
+TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
+    TempDir tmp;
+    Result missing = pcmachine({"show", tmp.str()});
+    EXPECT_EQ(missing.status, 78);
+    EXPECT_EQ(missing.err, "pcmachine: " + tmp.str() + "/machine.toml: missing\n");
+    EXPECT_EQ(missing.out, "");
+
+    write_file(tmp.path() / "machine.toml", "video = \"vga\"\n");
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"show", tmp.str()}, {"cmos", tmp.str(), "get", "10"}, {"cmos", tmp.str(), "set", "10", "0"},
+             {"create", tmp.str()}}) {
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 78) << args[0];
+        EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/machine.toml: 'video' is \"vga\", not one of color, mono\n");
+    }
+
+    write_file(tmp.path() / "machine.toml", "");
+    write_file(tmp.path() / "cmos.bin", std::string(10, '\0'));
+    Result shortfile = pcmachine({"show", tmp.str()});
+    EXPECT_EQ(shortfile.status, 78);
+    EXPECT_EQ(shortfile.err, "pcmachine: " + tmp.str() + "/cmos.bin: short (10 bytes, 64 expected)\n");
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "set", "10", "1"}).status, 78);
+    EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), std::string(10, '\0'));
+}
+
+TEST(Pcmachine, AFolderInUseIsNotChanged) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    const std::string cmos = read_file(tmp.path() / "cmos.bin");
+    host::FolderLock held(tmp.path());
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"cmos", tmp.str(), "set", "10", "0"}, {"cmos", tmp.str(), "fix-checksum"}, {"create", tmp.str()}}) {
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 78) << args[1];
+        EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + ": in use by another program\n");
+    }
+    EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), cmos);
+    EXPECT_EQ(pcmachine({"cmos", tmp.str(), "get", "10"}).out, "20h\n");  // reading goes on
+}
+
+TEST(Pcmachine, HelpAndUnknownCommands) {
+    Result help = pcmachine({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 34), "Usage: pcmachine COMMAND DIR [...]");
+    EXPECT_NE(help.out.find("the\n                          checksum in 2Eh/2Fh is NOT updated"), std::string::npos);
+    Result none = pcmachine({});
+    EXPECT_EQ(none.status, 64);
+    EXPECT_EQ(none.err, std::string("pcmachine: a command is missing") + hint);
+    Result bad = pcmachine({"frob", "x"});
+    EXPECT_EQ(bad.status, 64);
+    EXPECT_EQ(bad.err, std::string("pcmachine: unknown command 'frob'") + hint);
+}
+
+}  // namespace
