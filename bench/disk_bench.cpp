@@ -3,6 +3,7 @@
 // beside the plain file access of the same image it has to compete with.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -27,9 +28,11 @@ constexpr size_t track_bytes = size_t(sectors) * 512;
 constexpr size_t image_bytes = size_t(cylinders) * heads * track_bytes;
 
 // Menu item 2 on drive C, no unreadable track, then Exit.
-constexpr const char* surface_keys = "2<Enter>c<Enter>y<Enter><Enter>0<Enter>";
+constexpr const char* surface_keys = "2<Enter>c<Enter>y<Enter><snap><Enter>0<Enter>";
+constexpr const char* surface_done = "GOOD TRACKS ---------------- 16384";
 // Menu item 4 on drive C, no bad-track list, then Exit.
-constexpr const char* format_keys = "4<Enter>c<Enter>y<Enter>n<Enter>0<Enter>";
+constexpr const char* format_keys = "4<Enter>c<Enter>y<Enter><snap>n<Enter>0<Enter>";
+constexpr const char* format_done = "Do you want to enter a bad track list (Y/N)? ";
 
 testsupport::TempMachine& largest_machine() {
     static std::unique_ptr<testsupport::TempMachine> tm = [] {
@@ -80,10 +83,19 @@ double plain_write() {
     return t;
 }
 
-double run_program(const char* keys) {
+// A whole program run; `expected` is the text at the start of the row
+// that shows the work went through (row 4 for the analysis, row 0 for the
+// format), checked after the clock has stopped.
+double run_program(const char* keys, int row, const char* expected) {
     auto start = Clock::now();
-    largest_machine().run(diskprep_main, keys);
-    return seconds_since(start);
+    host::RunResult r = largest_machine().run(diskprep_main, keys);
+    double t = seconds_since(start);
+    if (r.snaps.empty() || r.snaps[0].raw_rows[size_t(row)].rfind(expected, 0) != 0) {
+        std::fprintf(stderr, "the run did not finish its work: %s\n",
+                     r.snaps.empty() ? "no snapshot" : r.snaps[0].raw_rows[size_t(row)].c_str());
+        std::exit(1);
+    }
+    return t;
 }
 
 // One read of a whole track, diskprep's own call down to the image file.
@@ -106,7 +118,7 @@ struct TrackReader {
 static void surface_analysis_vs_plain_read(benchmark::State& state) {
     double program = 0, plain = 0;
     for (auto _ : state) {
-        double t = run_program(surface_keys);
+        double t = run_program(surface_keys, 4, surface_done);
         state.SetIterationTime(t);
         program += t;
         plain += plain_read();
@@ -128,7 +140,7 @@ BENCHMARK(track_read_through_stack)->Unit(benchmark::kMicrosecond);
 static void unconditional_format_vs_plain_write(benchmark::State& state) {
     double program = 0, plain = 0;
     for (auto _ : state) {
-        double t = run_program(format_keys);
+        double t = run_program(format_keys, 0, format_done);
         state.SetIterationTime(t);
         program += t;
         plain += plain_write();
@@ -143,7 +155,7 @@ BENCHMARK_MAIN();
 #else
 
 int main() {
-    double program = run_program(surface_keys);
+    double program = run_program(surface_keys, 4, surface_done);
     double plain = plain_read();
     std::printf("surface analysis %.3f s, plain read %.3f s, ratio %.2f\n", program, plain, program / plain);
 
@@ -154,7 +166,7 @@ int main() {
     for (int i = 0; i < reads; ++i) failures += !reader.read_next();
     std::printf("one track read %.2f us (%d failures)\n", seconds_since(start) / reads * 1e6, failures);
 
-    program = run_program(format_keys);
+    program = run_program(format_keys, 0, format_done);
     plain = plain_write();
     std::printf("unconditional format %.3f s, plain write %.3f s, ratio %.2f\n", program, plain, program / plain);
     return 0;
