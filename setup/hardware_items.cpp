@@ -128,6 +128,8 @@ void show_ext_memory_number(uint16_t kb) {
 void check_disk_type_c() { check_disk_type(disk_c_col); }
 void check_disk_type_d() { check_disk_type(disk_d_col); }
 
+// Computed beyond 16 bits: a stored size near 64K steps to the limit
+// instead of wrapping to a small one.
 uint16_t ext_memory_plus(uint16_t kb) {
     int next = kb + ext_memory_step;
     return next > ext_memory_limit ? ext_memory_limit : uint16_t(next);

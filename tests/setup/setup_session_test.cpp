@@ -2,6 +2,9 @@
 // off with Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "setup/cmos_encoding.h"
 #include "tests/setup/setup_scenario.h"
 
@@ -36,6 +39,20 @@ CmosImage recorded_image() {
     r[0x31] = 0x04;
     seal(r);
     return r;
+}
+
+// What the machine-folder tool says of the folder; empty without the tool.
+std::string pcmachine_show(const std::filesystem::path& dir) {
+    std::filesystem::path tool = std::filesystem::path(PCMAINT_BINARY_DIR) / "tools/pcmachine/pcmachine";
+    if (!std::filesystem::exists(tool)) return {};
+    std::string command = "'" + tool.string() + "' show '" + dir.string() + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
 }
 
 }  // namespace
@@ -93,6 +110,15 @@ TEST(SetupSession, EveryItemChangedRecordedAndShownAgain) {
     EXPECT_EQ(cells(s, 10, 28, 3), "512");
     EXPECT_EQ(cells(s, 12, 28, 5), "1024 ");
     EXPECT_EQ(cells(s, 14, 23, 13), "Not Installed");
+
+    std::string shown = pcmachine_show(m.dir());
+    if (shown.empty()) GTEST_SKIP() << "pcmachine not built";
+    for (const char* line : {"diskette A: none", "fixed disk C: type 47", "fixed disk D: type 16",
+                             "coprocessor (bit 1): not installed", "video (bits 5-4 = 11b)", "base memory: 512 KB",
+                             "extended memory: 1024 KB (30h/31h: 1024 KB)", ": matches the sum of 10h-2Dh",
+                             "clock registers: 1999-03-15 08:30:0"}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
 }
 
 TEST(SetupSession, CtrlCLeavesTheConfigurationAndTheClockAsLastSet) {
