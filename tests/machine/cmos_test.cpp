@@ -125,3 +125,15 @@ TEST(Cmos, TheMachinesOwnAccessIsNotTracedAsPortCalls) {
     EXPECT_EQ(m.m->cmos().reg(0x10), 0x21);
     EXPECT_EQ(m.take_trace(), "");
 }
+
+TEST(Cmos, AMachineThatFailsToLoadLeavesTheClockBytesAlone) {
+    TempFolder folder;
+    folder.write("cmos.bin", coretest::cmos_image(0));
+    machine::MachineConfig c = fixed_1987(coretest::make_config(folder));
+    machine::DriveSpec drive;
+    drive.image = folder.dir() / "disk-c.img";  // not there
+    drive.track_store = folder.dir() / "disk-c.tracks";
+    c.disks[0] = drive;
+    EXPECT_THROW(machine::Machine m(c), machine::LoadError);
+    EXPECT_EQ(folder.read("cmos.bin"), coretest::cmos_image(0));
+}
