@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 
 #include "host/cmos_layout.h"
+#include "machine/clock.h"
 
 namespace fs = std::filesystem;
 
@@ -65,26 +64,6 @@ bool write_new_file(const fs::path& p, std::string_view bytes) {
     ::unlink(tmp.c_str());
     if (r != 0 && e != EEXIST) write_fault(p, e);
     return r == 0;
-}
-
-struct Civil {
-    int year, month, day, hour, minute, second, weekday;  // weekday 0 = Sunday
-};
-
-Civil civil_now(const machine::MachineConfig& config) {
-    if (config.fixed_clock) {
-        using namespace std::chrono;
-        sys_days days = floor<std::chrono::days>(*config.fixed_clock);
-        year_month_day ymd{days};
-        hh_mm_ss hms{*config.fixed_clock - days};
-        return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(hms.hours().count()),
-                int(hms.minutes().count()), int(hms.seconds().count()),
-                int(weekday{days}.c_encoding())};
-    }
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
 }
 
 }  // namespace
@@ -159,15 +138,17 @@ void create_missing_state(const machine::MachineConfig& config, const CreateOpti
 std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config) {
     using namespace cmos;
     Image r{};
-    Civil now = civil_now(config);
-    r[seconds] = to_bcd(now.second);
-    r[minutes] = to_bcd(now.minute);
-    r[hours] = to_bcd(now.hour);
-    r[weekday] = to_bcd(now.weekday + 1);
+    // The clock registers as the clock chip shows the machine's time; a new
+    // folder has no offset yet.
+    machine::ClockTime now = machine::split_time(config.fixed_clock ? *config.fixed_clock : machine::host_local_time());
+    r[seconds] = to_bcd(now.seconds);
+    r[minutes] = to_bcd(now.minutes);
+    r[hours] = to_bcd(now.hours);
+    r[weekday] = to_bcd(now.weekday);
     r[day] = to_bcd(now.day);
     r[month] = to_bcd(now.month);
-    r[year] = to_bcd(now.year % 100);
-    r[century] = to_bcd(now.year / 100 % 100);
+    r[year] = to_bcd(now.year);
+    r[century] = to_bcd(now.century);
     r[status_a] = 0x26;  // 32.768 kHz time base, 1024 Hz periodic rate
     r[status_b] = 0x02;  // 24-hour mode, BCD, clock running
     r[status_d] = 0x80;  // battery good: the registers are valid

@@ -34,8 +34,9 @@ TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
     EXPECT_EQ(s.status, 0) << s.err;
     std::vector<std::string> got = lines(s.out);
     ASSERT_EQ(got.size(), 22u) << s.out;
-    EXPECT_EQ(got[17].substr(0, 19), "  clock registers: ");
-    got[17] = "  clock registers: (now)";
+    EXPECT_EQ(got[17].substr(0, 9), "  clock: ");
+    EXPECT_EQ(got[17].substr(28), " (the host's time +0 s)");
+    got[17] = "  clock: (now)";
     const std::string fpu = host::host_has_x87() ? "host" : "emulated";
     const std::vector<std::string> want = {
         "Machine " + dir + " (machine.toml):",
@@ -55,7 +56,7 @@ TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
         "  base memory: 640 KB",
         "  extended memory: 384 KB (30h/31h: 384 KB)",
         "  checksum 2Eh/2Fh = 0166h: matches the sum of 10h-2Dh",
-        "  clock registers: (now)",
+        "  clock: (now)",
         "Drive C: 615 x 4 x 17, image disk-c.img",
         "  CMOS type 2: matches the drive",
         "  tracks 2460, formatted 2460, with bad marks 1, interleave 3",
@@ -278,6 +279,20 @@ TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
     EXPECT_EQ(shortfile.err, "pcmachine: " + tmp.str() + "/cmos.bin: short (10 bytes, 64 expected)\n");
     EXPECT_EQ(pcmachine({"cmos", tmp.str(), "set", "10", "1"}).status, 78);
     EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), std::string(10, '\0'));
+}
+
+TEST(PcmachineShow, TheClockIsTheHostsTimePlusTheFoldersOffset) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    write_file(tmp.path() / "clock-offset", "-3600\n");
+    std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
+    ASSERT_GT(got.size(), 17u);
+    EXPECT_EQ(got[17].substr(28), " (the host's time -3600 s)");
+    write_file(tmp.path() / "clock-offset", "soon\n");
+    Result r = pcmachine({"show", tmp.str()});
+    EXPECT_EQ(r.status, 78);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/clock-offset: not a clock offset (a number of seconds)\n");
 }
 
 TEST(Pcmachine, AFolderInUseIsNotChanged) {

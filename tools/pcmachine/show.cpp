@@ -1,9 +1,13 @@
 // pcmachine show: the folder's machine, its CMOS decoded, its drives.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "host/cmos_layout.h"
 #include "host/folder.h"
+#include "machine/clock.h"
 #include "machine/disk_store.h"
 #include "tools/pcmachine/pcmachine.h"
 
@@ -50,8 +54,26 @@ std::string fixed_disk(const Image& r, int drive) {
 
 std::string bits2(unsigned v) { return std::string{char('0' + (v >> 1 & 1)), char('0' + (v & 1))} + "b"; }
 
-std::string bcd_digits(uint8_t b) {
-    return std::string{char('0' + (b >> 4)), char('0' + (b & 0x0F))};  // nibbles past 9 show past '9'
+// The clock as a program would find it now: the host's time plus the
+// folder's offset (one signed decimal line of seconds; missing: none).
+std::string clock_now(const std::filesystem::path& offset_file) {
+    int64_t offset = 0;
+    std::error_code ec;
+    if (std::filesystem::exists(offset_file, ec)) {
+        std::ifstream in(offset_file, std::ios::binary);
+        std::string text;
+        std::getline(in, text);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), offset);
+        if (!in.good() && !in.eof()) throw machine::LoadError{offset_file.string(), "cannot be read"};
+        if (text.empty() || err != std::errc{} || end != text.data() + text.size())
+            throw machine::LoadError{offset_file.string(), "not a clock offset (a number of seconds)"};
+    }
+    machine::ClockTime t = machine::split_time(machine::host_local_time() + std::chrono::seconds{offset});
+    char b[64];
+    std::snprintf(b, sizeof b, "%02d%02d-%02d-%02d %02d:%02d:%02d (the host's time %+lld s)", t.century, t.year,
+                  t.month, t.day, t.hours, t.minutes, t.seconds, static_cast<long long>(offset));
+    return b;
 }
 
 std::string cmos_type_verdict(const Image& r, int drive, const machine::DriveSpec& d) {
@@ -117,9 +139,7 @@ int show_command(const Args& args) {
         o << ": matches the sum of 10h-2Dh\n";
     else
         o << ": does not match the sum of 10h-2Dh (" << hex4(sum) << ")\n";
-    o << "  clock registers: " << bcd_digits(r[century]) << bcd_digits(r[year]) << "-" << bcd_digits(r[month]) << "-"
-      << bcd_digits(r[day]) << " " << bcd_digits(r[hours]) << ":" << bcd_digits(r[minutes]) << ":"
-      << bcd_digits(r[seconds]) << "\n";
+    o << "  clock: " << clock_now(c.clock_offset_file) << "\n";
 
     for (int i = 0; i < 2; ++i) {
         if (!c.disks[i]) continue;
