@@ -241,7 +241,7 @@ TEST(DiskFormatAt, WritesTheFirstSectorsPairsOfTheTableAndClearsTheData) {
               "{\"dev\":\"disk\",\"ah\":5,\"al\":17,\"cx\":1281,\"dx\":896,\"cf\":0,\"status\":0,\"ids\":"
               "[[128,1],[0,10],[0,2],[0,11],[0,3],[0,12],[0,4],[0,13],[0,5],[0,14],[0,6],[0,15],[0,7],[0,16],"
               "[0,8],[0,17],[0,9]]}\n");
-    const auto& track = rig.m().disks().drive(0x80)->track(5, 3);
+    const machine::TrackRecord track = rig.m().disks().drive(0x80)->track(5, 3);
     EXPECT_EQ(track.kind, machine::TrackKind::formatted);
     EXPECT_EQ(numbers(track), (std::vector<int>{1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9}));
     for (uint8_t n = 1; n <= 17; ++n) EXPECT_EQ(rig.sector_bytes(5, 3, n), std::string(512, '\0'));
