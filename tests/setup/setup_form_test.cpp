@@ -121,10 +121,15 @@ struct Expected {
 
 }  // namespace
 
-TEST(SetupForm, YesRecordsInOrderAndRestarts) {
+namespace {
+
+// Esc and Y from the date field of the base configuration: the recording's
+// port operations, in order, and the restart.
+void expect_recording(const char* keys) {
+    SCOPED_TRACE(keys);
     testsupport::TempMachine m(options_with(base_cmos()));
     std::string trace;
-    host::RunResult r = run_setup(m, "<Esc>Y", &trace, trace_port | trace_system);
+    host::RunResult r = run_setup(m, keys, &trace, trace_port | trace_system);
     EXPECT_EQ(r.reason, machine::EndReason::restart);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_NE(trace.find("{\"dev\":\"system\",\"event\":\"restart\"}"), std::string::npos);
@@ -169,6 +174,13 @@ TEST(SetupForm, YesRecordsInOrderAndRestarts) {
 
     CmosImage stored = m.cmos();
     for (int reg = 0x10; reg <= 0x31; ++reg) EXPECT_EQ(stored[reg], expected[reg]) << reg;
+}
+
+}  // namespace
+
+TEST(SetupForm, YesRecordsInOrderAndRestarts) {
+    expect_recording("<Esc>Y");
+    expect_recording("<Esc>x<Enter>N<Esc>Y");
 }
 
 TEST(SetupForm, ArrowAnsweringPressAnyKeyActsInTheField) {

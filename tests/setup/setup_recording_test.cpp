@@ -2,6 +2,8 @@
 // keys typed, and the registers afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "setup/cmos_encoding.h"
 #include "tests/setup/setup_scenario.h"
 

@@ -2,6 +2,7 @@
 // off with Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -62,9 +63,18 @@ TEST(SetupSession, EveryItemChangedRecordedAndShownAgain) {
     o.clock.reset();  // the machine's own clock, kept in the folder
     testsupport::TempMachine m(o);
     std::string trace;
-    host::RunResult r = run_setup(m, std::string(every_item_changed) + "<Esc><snap>Y", &trace, trace_clock);
+    host::RunResult r =
+        run_setup(m, std::string(every_item_changed) + "<Esc><snap>Y", &trace, trace_clock | trace_port);
     ASSERT_EQ(r.reason, machine::EndReason::restart);
     EXPECT_EQ(r.exit_status, 0);
+
+    // Both extended types cleared first, then written, then 12h.
+    const std::vector<PortOp> types = {
+        {true, 0x70, 0x19}, {true, 0x71, 0x00}, {true, 0x70, 0x1A}, {true, 0x71, 0x00}, {true, 0x70, 0x19},
+        {true, 0x71, 0x2F}, {true, 0x70, 0x1A}, {true, 0x71, 0x10}, {true, 0x70, 0x12}, {true, 0x71, 0xFF},
+    };
+    std::vector<PortOp> ops = port_ops(trace);
+    EXPECT_NE(std::search(ops.begin(), ops.end(), types.begin(), types.end()), ops.end());
 
     const host::Snapshot& form = r.snaps[0];
     EXPECT_EQ(cells(form, 0, 11, 10), "03:15:1999");
