@@ -158,3 +158,15 @@ TEST(SetupStart, RomByteDecidesFifteenOrFortySeven) {
         EXPECT_EQ(row_text(r.final_screen, 22), "                       Press any key.");
     }
 }
+
+TEST(SetupStart, TextModeTwoUnlessMonochrome) {
+    testsupport::MachineOptions colour = options_with(base_cmos());
+    testsupport::TempMachine c(colour);
+    EXPECT_EQ(run_setup(c, "").final_screen.mode, 2);
+    testsupport::MachineOptions mono = options_with(base_cmos());
+    mono.video = machine::VideoKind::mono;
+    testsupport::TempMachine m(mono);
+    host::RunResult r = run_setup(m, "");
+    EXPECT_EQ(r.final_screen.mode, 7);
+    EXPECT_EQ(row_text(r.final_screen, 0), "  1 Date = 12:25:1987");
+}
