@@ -103,6 +103,37 @@ inline std::string row_text(const host::Snapshot& s, int row) {
     return r;
 }
 
+// How many calls of a disk function the trace holds, and how many of them
+// came right after the progress line (cursor to row 2 column 18, then to
+// row 2 column 32). The trace needs the video and disk devices.
+struct ProgressCount {
+    size_t calls = 0;
+    size_t after_progress = 0;
+};
+
+inline ProgressCount progress_before(const std::string& trace, int function) {
+    ProgressCount count;
+    int progress = 0;
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("\"dev\":\"video\"") != std::string::npos && json_int(line, "ah") == 2) {
+            int at = json_int(line, "dh") << 8 | json_int(line, "dl");
+            progress = at == 0x0212 ? 1 : (at == 0x0220 && progress == 1 ? 2 : 0);
+        }
+        if (line.find("\"dev\":\"disk\"") != std::string::npos) {
+            if (json_int(line, "ah") == function) {
+                ++count.calls;
+                if (progress == 2) ++count.after_progress;
+            }
+            progress = 0;
+        }
+    }
+    return count;
+}
+
+inline uint32_t video_and_disk() { return 1u << int(machine::Device::video) | 1u << int(machine::Device::disk); }
+
 inline uint32_t disk_only() { return 1u << int(machine::Device::disk); }
 
 struct DiskRun {

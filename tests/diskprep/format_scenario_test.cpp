@@ -211,6 +211,28 @@ TEST(ConditionalFormatAt, RepeatsTheCheckReadBeforeEachFormatRetry) {
     EXPECT_EQ(calls[4].cf, 1);
     EXPECT_EQ(calls[6].cf, 1);
     EXPECT_EQ(calls[8].cf, 0);
+
+    // The progress line comes before each check read, and the format
+    // follows the read directly.
+    std::string trace;
+    testsupport::TempMachine again(o);
+    again.run(diskprep_main, std::string(conditional_c) + decline_list, "", &trace, video_and_disk());
+    ProgressCount reads = progress_before(trace, 0x02);
+    EXPECT_EQ(reads.calls, 6u);
+    EXPECT_EQ(reads.after_progress, 6u);
+    EXPECT_EQ(progress_before(trace, 0x05).after_progress, 0u);
+}
+
+TEST(UnconditionalFormatAt, ShowsTheProgressLineBeforeEveryAttempt) {
+    testsupport::MachineOptions o = small_drive(0xFC, 2, 2);
+    o.c->defects = {defect(1, 0, DefectOp::format, 0x20, 3)};
+    testsupport::TempMachine tm(o);
+    std::string trace;
+    host::RunResult r = tm.run(diskprep_main, std::string(unconditional_c) + decline_list, "", &trace, video_and_disk());
+    ASSERT_EQ(r.exit_status, 0);
+    ProgressCount formats = progress_before(trace, 0x05);
+    EXPECT_EQ(formats.calls, 4u + 3u);
+    EXPECT_EQ(formats.after_progress, formats.calls);
 }
 
 TEST(ConditionalFormatAt, AHardCheckReadEndsOnTheHardErrorScreen) {

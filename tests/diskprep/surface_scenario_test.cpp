@@ -171,28 +171,12 @@ TEST(SurfaceAnalysis, SetsTheProgressCursorBeforeEveryRead) {
     o.c->defects = {defect(1, 0, DefectOp::read, 0x10, 2)};
     testsupport::TempMachine tm(o);
     std::string trace;
-    host::RunResult r = tm.run(diskprep_main, std::string(scan_c) + "<Enter>0<Enter>", "", &trace,
-                               1u << int(machine::Device::video) | disk_only());
+    host::RunResult r = tm.run(diskprep_main, std::string(scan_c) + "<Enter>0<Enter>", "", &trace, video_and_disk());
     ASSERT_EQ(r.exit_status, 0);
-    // Before every read, retries included, the cursor goes to row 2
-    // column 18 (DX 0212h) and then to column 32 (DX 0220h).
-    size_t reads = 0, progress_before_each = 0;
-    int progress = 0;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("\"dev\":\"video\"") != std::string::npos && json_int(line, "ah") == 2) {
-            int dx = json_int(line, "dh") << 8 | json_int(line, "dl");
-            progress = dx == 0x0212 ? 1 : (dx == 0x0220 && progress == 1 ? 2 : 0);
-        }
-        if (line.find("\"dev\":\"disk\"") != std::string::npos && json_int(line, "ah") == 2) {
-            ++reads;
-            if (progress == 2) ++progress_before_each;
-            progress = 0;
-        }
-    }
-    EXPECT_EQ(reads, 3u * 2u + 2u);
-    EXPECT_EQ(progress_before_each, reads);
+    // Before every read, retries included.
+    ProgressCount count = progress_before(trace, 0x02);
+    EXPECT_EQ(count.calls, 3u * 2u + 2u);
+    EXPECT_EQ(count.after_progress, count.calls);
 }
 
 TEST(SurfaceAnalysis, XtClassCountsTrackMarksAndMarksWithFunction06h) {
@@ -235,6 +219,27 @@ TEST(SurfaceAnalysis, ReadsALongTrackIn25SectorPieces) {
     EXPECT_EQ(reads[2].cylinder(), 0);
     for (const DiskCall& c : reads) EXPECT_EQ(c.cf, 0);
     EXPECT_EQ(row_text(run.result.snaps.at(0), 4), "GOOD TRACKS ---------------- 2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SurfaceAnalysisLists, CountPastTheirRoomButMarkOnlyTheListedTracks) {
+    // Unformatted on the AT: every track reads 04h, 3200 unreadable tracks.
+    testsupport::MachineOptions o = small_drive(0xFC, 200, 16);
+    o.c->interleave = std::nullopt;
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "<snap>y<Enter><snap><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    EXPECT_EQ(row_text(run.result.snaps.at(0), 3), "UNREADABLE TRACK(S) -------- 3200");
+    EXPECT_EQ(calls_of(run.calls, 0x02).size(), 3200u * 5u);
+    std::vector<DiskCall> marks = calls_of(run.calls, 0x05);
+    ASSERT_EQ(marks.size(), 3000u);
+    // The 3000th track found is cylinder 199 - 2999 / 16, head 15 - 2999 % 16.
+    EXPECT_TRUE(marks.front().is(0x05, 12, 8));
+    EXPECT_TRUE(marks.back().is(0x05, 199, 15));
+    EXPECT_EQ(row_text(run.result.snaps.at(1), 0), "The track(s) have been formatted bad.");
 }
 
 }  // namespace
