@@ -63,14 +63,11 @@ bool check_day_of_month(int16_t month, int16_t day, int16_t year) {
 }
 
 bool date_valid(int16_t month, int16_t day, int16_t century, int16_t year) {
-    if (century < 19 || century > 20) return false;
-    if (month < 1 || month > 12) return false;
-    if (day < 1 || day > 31) return false;
-    return check_day_of_month(month, day, year);
+    return century_valid(century) && month_valid(month) && day_valid(day) && check_day_of_month(month, day, year);
 }
 
 bool time_valid(int16_t hour, int16_t minute, int16_t second) {
-    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    return hour_valid(hour) && minute_valid(minute) && minute_valid(second);
 }
 
 namespace {
@@ -84,23 +81,23 @@ void reject_field() {
 void check_date() {
     current_field = field_date;
     int16_t century = read_screen_number(date_row, 17);
-    if (century < 19 || century > 20) return reject_field();
+    if (!century_valid(century)) return reject_field();
     int16_t year = read_screen_number(date_row, 19);
     int16_t month = read_screen_number(date_row, 11);
-    if (month < 1 || month > 12) return reject_field();
+    if (!month_valid(month)) return reject_field();
     int16_t day = read_screen_number(date_row, 14);
-    if (day < 1 || day > 31) return reject_field();
+    if (!day_valid(day)) return reject_field();
     if (!check_day_of_month(month, day, year)) return reject_field();
 }
 
 void check_time() {
     current_field = field_time;
     int16_t hour = read_screen_number(time_row, 11);
-    if (hour < 0 || hour > 23) return reject_field();
+    if (!hour_valid(hour)) return reject_field();
     int16_t minute = read_screen_number(time_row, 14);
-    if (minute < 0 || minute > 59) return reject_field();
+    if (!minute_valid(minute)) return reject_field();
     int16_t second = read_screen_number(time_row, 17);
-    if (second < 0 || second > 59) return reject_field();
+    if (!minute_valid(second)) return reject_field();
 }
 
 }  // namespace setup
