@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "conlib/queries.h"
 #include "conlib/screen.h"
 #include "diskprep/error_screens.h"
 #include "platform/bios.h"
@@ -30,7 +31,7 @@ DiskResult call(platform::Regs& r, std::span<uint8_t> es_bx) {
     return {r.cf, r.ah};
 }
 
-bool is_at() { return disk_state.machine_model == 0xFC; }
+bool is_at() { return disk_state.machine_model == conlib::model_at; }
 
 }  // namespace
 

@@ -15,7 +15,6 @@ namespace {
 // 05h on the track-by-track road always takes AL = 11h, so every format
 // call there looks alike (the unconditional passes need no other value).
 constexpr uint8_t at_format_al = 0x11;
-constexpr uint8_t model_at = 0xFC;
 
 struct Start {
     bool proceed;
@@ -180,7 +179,7 @@ void unconditional_format_whole_drive(uint8_t drive) {
 ItemResult conditional_format() {
     Start start = common_start();
     if (start.proceed) {
-        if (disk_state.machine_model == model_at) {
+        if (disk_state.machine_model == conlib::model_at) {
             conditional_format_by_track(start.result.drive);
         } else {
             conditional_format_whole_drive(start.result.drive, start.start_word, start.highest_head);
@@ -192,7 +191,7 @@ ItemResult conditional_format() {
 ItemResult unconditional_format() {
     Start start = common_start();
     if (start.proceed) {
-        if (disk_state.machine_model == model_at) {
+        if (disk_state.machine_model == conlib::model_at) {
             unconditional_format_by_track(start.result.drive);
         } else {
             unconditional_format_whole_drive(start.result.drive);

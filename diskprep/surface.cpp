@@ -11,8 +11,8 @@ namespace diskprep {
 
 namespace {
 
-// Reads one track, up to 5 attempts. Gives the status of the last failure,
-// or nothing when the track read (good) or the status is hard (`hard` set).
+// One track, up to 5 reads: good, hard (the first hard status ends it at
+// once), or failed with the status of the fifth read.
 struct TrackRead {
     bool good;
     bool hard;
