@@ -281,6 +281,45 @@ TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
     EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), std::string(10, '\0'));
 }
 
+TEST(PcmachineShow, DecodesWhatEverTheRegistersHold) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    const std::vector<std::pair<std::string, std::string>> writes = {
+        {"10", "31"}, {"12", "F0"}, {"19", "05"}, {"14", "4C"}, {"15", "7F"}, {"16", "02"},
+        {"17", "00"}, {"18", "00"}, {"30", "80"}, {"31", "01"}};
+    for (const auto& [reg, value] : writes) ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", reg, value}).status, 0);
+    std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
+    ASSERT_EQ(got.size(), 22u);
+    const std::vector<std::string> cmos(got.begin() + 5, got.begin() + 16);
+    const std::vector<std::string> want = {
+        "  diskette A: code 3, not a diskette type",
+        "  diskette B: 2D",
+        "  fixed disk C: type 15 (nibble Fh, 19h = 05h)",
+        "  fixed disk D: none",
+        "  equipment 14h = 4Ch:",
+        "    diskettes (bit 0): not installed",
+        "    coprocessor (bit 1): not installed",
+        "    video (bits 5-4 = 00b): reserved or EGA card",
+        "    diskette drives (bits 7-6 = 01b): 2",
+        "  base memory: 639 KB",
+        "  extended memory: 0 KB (30h/31h: 384 KB)",
+    };
+    EXPECT_EQ(cmos, want);
+    EXPECT_EQ(got[19], "  CMOS type 15: not a type of the standard table");
+
+    ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "19", "20"}).status, 0);
+    ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "12", "F3"}).status, 0);
+    got = lines(pcmachine({"show", tmp.str()}).out);
+    EXPECT_EQ(got[7], "  fixed disk C: type 32 (nibble Fh, 19h = 20h)");
+    EXPECT_EQ(got[8], "  fixed disk D: type 3 (615 x 6 x 17)");
+    EXPECT_EQ(got[19], "  CMOS type 32: not a type of the standard table");
+    ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "12", "30"}).status, 0);
+    EXPECT_EQ(lines(pcmachine({"show", tmp.str()}).out)[19], "  CMOS type 3 (615 x 6 x 17): does not match the drive");
+    ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "12", "00"}).status, 0);
+    EXPECT_EQ(lines(pcmachine({"show", tmp.str()}).out)[19],
+              "  CMOS type: none, so the programs find no such drive");
+}
+
 TEST(PcmachineShow, TheClockIsTheHostsTimePlusTheFoldersOffset) {
     TempDir tmp;
     ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
