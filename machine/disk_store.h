@@ -13,10 +13,13 @@ struct TrackRef {
     uint8_t head;
 };
 
-// Makes the drive's image (zero-filled) and track store where they do not
-// exist yet; never overwrites. `interleave` nullopt: every track
+// Makes the drive's image (zero-filled, sparse) and track store where they
+// do not exist yet; never overwrites. `interleave` nullopt: every track
 // unformatted. `marked_bad`: marked as the model's own controller marks
-// them (IDs with flag 80h on model FCh, the whole track otherwise).
+// them (IDs with flag 80h on model FCh, the whole track otherwise); on an
+// unformatted drive they get the sequential order. Throws LoadError for an
+// impossible geometry or a marked track off the drive (before anything is
+// made), and for a file that cannot be made.
 void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int> interleave,
                         const std::vector<TrackRef>& marked_bad);
 
@@ -24,7 +27,9 @@ struct DriveFormatState {
     uint32_t tracks = 0;
     uint32_t formatted = 0;       // tracks with IDs
     uint32_t with_bad_marks = 0;  // a bad-flagged ID or marked bad whole
-    std::optional<int> interleave;  // the interleave seen on the tracks, if one
+    // The interleave the ID order of every track with IDs follows; nullopt
+    // when they differ, when none has IDs, or for an order no interleave gives.
+    std::optional<int> interleave;
 };
 
 // Throws LoadError when the files do not load.
