@@ -124,7 +124,22 @@ bool write_new_machine_toml(const machine::MachineConfig& config) {
     return write_new_file(config.folder / machine_toml_name, machine_toml_text(config));
 }
 
+// A file named in a subfolder ("drives/d.img") gets its subfolder; the
+// path rule has already kept it inside the machine folder.
+static void make_parent(const fs::path& p) {
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    if (ec) throw machine::LoadError{p.parent_path().string(), "cannot be made (" + ec.message() + ")"};
+}
+
 void create_missing_state(const machine::MachineConfig& config, const CreateOptions& options) {
+    for (const auto& d : config.disks)
+        if (d) {
+            make_parent(d->image);
+            make_parent(d->track_store);
+        }
+    make_parent(config.cmos_file);
+    if (!config.printer_output.empty()) make_parent(config.printer_output);
     for (int i = 0; i < 2; ++i)
         if (config.disks[i])
             machine::create_drive_files(*config.disks[i], config.model, options.interleave, options.marked_bad[i]);

@@ -67,8 +67,8 @@ std::string machine_toml_text(const machine::MachineConfig& c) {
     o << "# One PC. This file is yours: the programs read it and never rewrite it.\n"
          "# The other files here are the machine's state: cmos.bin (the 64 CMOS\n"
          "# registers in register order), clock-offset, each drive's image and its\n"
-         "# \".tracks\" store, the printer output. Every file named here stays inside\n"
-         "# this folder.\n\n";
+         "# \".tracks\" store, the printer output; machine.lock is held while a\n"
+         "# program runs. Every file named here stays inside this folder.\n\n";
     line("model = " + hex(c.model), "BIOS model byte: 0xFC AT controller, others XT");
     line("rom_byte = " + hex(c.rom_byte), "byte at F800:004Ah");
     line("cpu_mhz = " + std::to_string(c.cpu_mhz), "paces the busy-wait loops in the terminal");

@@ -156,6 +156,17 @@ TEST(MissingState, UnformattedAndMarkedTracksAsAsked) {
     EXPECT_EQ(r[cm::ext_type_d], 47);
 }
 
+TEST(MissingState, FilesInSubfoldersGetTheirSubfolders) {
+    TempDir tmp;
+    write_text(tmp.path() / "machine.toml",
+               "[printer]\noutput = \"out/p.txt\"\n[disk.c]\nimage = \"drives/c.img\"\ncylinders = 2\nheads = 1\nsectors = 17\n");
+    machine::MachineConfig c = host::load_folder(tmp.path());
+    host::create_missing_state(c, host::CreateOptions{});
+    EXPECT_TRUE(fs::is_regular_file(tmp.path() / "out/p.txt"));
+    EXPECT_EQ(fs::file_size(tmp.path() / "drives/c.img"), 2u * 17 * 512);
+    EXPECT_TRUE(fs::is_regular_file(tmp.path() / "drives/c.img.tracks"));
+}
+
 TEST(FolderLock, ASecondHolderIsRefused) {
     TempDir tmp;
     {
