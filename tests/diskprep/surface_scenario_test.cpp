@@ -243,3 +243,27 @@ TEST(SurfaceAnalysisLists, CountPastTheirRoomButMarkOnlyTheListedTracks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceAnalysisXt, AMarkingThatFailsFiveTimesShowsTheFormatError) {
+    testsupport::MachineOptions o = small_drive(0xFE, 3, 2);
+    o.c->defects = {defect(1, 1, DefectOp::read, 0x10), defect(1, 1, DefectOp::format, 0x20),
+                    defect(0, 0, DefectOp::read, 0x10)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "y<Enter><snap>n<Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    std::vector<DiskCall> marks = calls_of(run.calls, 0x06);
+    ASSERT_EQ(marks.size(), 1u + 5u);
+    EXPECT_TRUE(marks[0].is(0x06, 0, 0));
+    for (size_t i = 1; i < marks.size(); ++i) {
+        EXPECT_TRUE(marks[i].is(0x06, 1, 1));
+        EXPECT_EQ(marks[i].cf, 1);
+    }
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 1), "FORMAT ERROR");
+    EXPECT_EQ(row_text(s, 2), "CYLINDER ---    1");
+    EXPECT_EQ(row_text(s, 3), "HEAD     ---    1");
+}
+
+}  // namespace
