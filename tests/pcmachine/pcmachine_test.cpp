@@ -33,10 +33,13 @@ TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
     Result s = pcmachine({"show", dir});
     EXPECT_EQ(s.status, 0) << s.err;
     std::vector<std::string> got = lines(s.out);
-    ASSERT_EQ(got.size(), 22u) << s.out;
+    ASSERT_EQ(got.size(), 23u) << s.out;
     EXPECT_EQ(got[17].substr(0, 9), "  clock: ");
     EXPECT_EQ(got[17].substr(28), " (the host's time +0 s)");
+    EXPECT_EQ(got[18].substr(0, 19), "  clock registers: ");
+    EXPECT_EQ(got[18].size(), 38u);
     got[17] = "  clock: (now)";
+    got[18] = "  clock registers: (when made)";
     const std::string fpu = host::host_has_x87() ? "host" : "emulated";
     const std::vector<std::string> want = {
         "Machine " + dir + " (machine.toml):",
@@ -57,6 +60,7 @@ TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
         "  extended memory: 384 KB (30h/31h: 384 KB)",
         "  checksum 2Eh/2Fh = 0166h: matches the sum of 10h-2Dh",
         "  clock: (now)",
+        "  clock registers: (when made)",
         "Drive C: 615 x 4 x 17, image disk-c.img",
         "  CMOS type 2: matches the drive",
         "  tracks 2460, formatted 2460, with bad marks 1, interleave 3",
@@ -105,7 +109,7 @@ TEST(PcmachineCreate, MachineOptionsWriteTheTomlForANewFolder) {
               std::make_tuple(uint16_t(5), uint8_t(1), uint8_t(3), uint8_t(0x0A), 2u));
 
     std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
-    ASSERT_EQ(got.size(), 26u);
+    ASSERT_EQ(got.size(), 27u);
     EXPECT_EQ(got[1], "  model FEh (XT controller), ROM byte 32h, 8 MHz, video mono");
     EXPECT_EQ(got[2], "  coprocessor: none");
     EXPECT_EQ(got[3], "  printer: fails-after:100, to printer.txt");
@@ -114,7 +118,7 @@ TEST(PcmachineCreate, MachineOptionsWriteTheTomlForANewFolder) {
     EXPECT_EQ(got[9], "  equipment 14h = 31h:");
     EXPECT_EQ(got[11], "    coprocessor (bit 1): not installed");
     EXPECT_EQ(got[12], "    video (bits 5-4 = 11b): monochrome card, 80 columns");
-    const std::vector<std::string> drives(got.begin() + 18, got.end());
+    const std::vector<std::string> drives(got.begin() + 19, got.end());
     const std::vector<std::string> want = {
         "Drive C: 306 x 4 x 17, image disk-c.img",
         "  CMOS type 1: matches the drive",
@@ -135,13 +139,13 @@ TEST(PcmachineCreate, AnOwnersTomlGetsItsStateFilesFormattedAsAsked) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "made cmos.bin\nmade printer.txt\nmade d.img\nmade d.img.tracks\n");
     std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
-    ASSERT_EQ(got.size(), 21u);
+    ASSERT_EQ(got.size(), 22u);
     EXPECT_EQ(got[7], "  fixed disk C: none");
     EXPECT_EQ(got[8], "  fixed disk D: type 47 (nibble Fh, 1Ah = 2Fh; user type)");
-    EXPECT_EQ(got[18], "Drive D: 10 x 2 x 17, image d.img");
-    EXPECT_EQ(got[19], "  CMOS type 47: not a type of the standard table");
+    EXPECT_EQ(got[19], "Drive D: 10 x 2 x 17, image d.img");
+    EXPECT_EQ(got[20], "  CMOS type 47: not a type of the standard table");
     // The marked track carries IDs (flag 80h), the others none.
-    EXPECT_EQ(got[20], "  tracks 20, formatted 1, with bad marks 1, interleave 1");
+    EXPECT_EQ(got[21], "  tracks 20, formatted 1, with bad marks 1, interleave 1");
 }
 
 TEST(PcmachineCreate, WrongOptionsAreUsageErrorsAndMakeNothing) {
@@ -289,7 +293,7 @@ TEST(PcmachineShow, DecodesWhatEverTheRegistersHold) {
         {"17", "00"}, {"18", "00"}, {"30", "80"}, {"31", "01"}};
     for (const auto& [reg, value] : writes) ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", reg, value}).status, 0);
     std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
-    ASSERT_EQ(got.size(), 22u);
+    ASSERT_EQ(got.size(), 23u);
     const std::vector<std::string> cmos(got.begin() + 5, got.begin() + 16);
     const std::vector<std::string> want = {
         "  diskette A: code 3, not a diskette type",
@@ -305,18 +309,18 @@ TEST(PcmachineShow, DecodesWhatEverTheRegistersHold) {
         "  extended memory: 0 KB (30h/31h: 384 KB)",
     };
     EXPECT_EQ(cmos, want);
-    EXPECT_EQ(got[19], "  CMOS type 15: not a type of the standard table");
+    EXPECT_EQ(got[20], "  CMOS type 15: not a type of the standard table");
 
     ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "19", "20"}).status, 0);
     ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "12", "F3"}).status, 0);
     got = lines(pcmachine({"show", tmp.str()}).out);
     EXPECT_EQ(got[7], "  fixed disk C: type 32 (nibble Fh, 19h = 20h)");
     EXPECT_EQ(got[8], "  fixed disk D: type 3 (615 x 6 x 17)");
-    EXPECT_EQ(got[19], "  CMOS type 32: not a type of the standard table");
+    EXPECT_EQ(got[20], "  CMOS type 32: not a type of the standard table");
     ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "12", "30"}).status, 0);
-    EXPECT_EQ(lines(pcmachine({"show", tmp.str()}).out)[19], "  CMOS type 3 (615 x 6 x 17): does not match the drive");
+    EXPECT_EQ(lines(pcmachine({"show", tmp.str()}).out)[20], "  CMOS type 3 (615 x 6 x 17): does not match the drive");
     ASSERT_EQ(pcmachine({"cmos", tmp.str(), "set", "12", "00"}).status, 0);
-    EXPECT_EQ(lines(pcmachine({"show", tmp.str()}).out)[19],
+    EXPECT_EQ(lines(pcmachine({"show", tmp.str()}).out)[20],
               "  CMOS type: none, so the programs find no such drive");
 }
 

@@ -54,6 +54,10 @@ std::string fixed_disk(const Image& r, int drive) {
 
 std::string bits2(unsigned v) { return std::string{char('0' + (v >> 1 & 1)), char('0' + (v & 1))} + "b"; }
 
+std::string bcd_digits(uint8_t b) {
+    return std::string{char('0' + (b >> 4)), char('0' + (b & 0x0F))};  // nibbles past 9 show past '9'
+}
+
 // The clock as a program would find it now: the host's time plus the
 // folder's offset (one signed decimal line of seconds; missing: none).
 std::string clock_now(const std::filesystem::path& offset_file) {
@@ -140,6 +144,10 @@ int show_command(const Args& args) {
     else
         o << ": does not match the sum of 10h-2Dh (" << hex4(sum) << ")\n";
     o << "  clock: " << clock_now(c.clock_offset_file) << "\n";
+    // What the clock last wrote into the register image.
+    o << "  clock registers: " << bcd_digits(r[century]) << bcd_digits(r[year]) << "-" << bcd_digits(r[month]) << "-"
+      << bcd_digits(r[day]) << " " << bcd_digits(r[hours]) << ":" << bcd_digits(r[minutes]) << ":"
+      << bcd_digits(r[seconds]) << "\n";
 
     for (int i = 0; i < 2; ++i) {
         if (!c.disks[i]) continue;
