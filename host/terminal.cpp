@@ -26,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto refresh_interval = std::chrono::milliseconds(30);
+constexpr auto poll_interval = std::chrono::milliseconds(5);
 
 // Standard error is held in a file while curses owns the screen and shown
 // once the terminal is restored.
@@ -162,6 +163,11 @@ public:
     }
 
     bool poll_key(machine::Machine&, machine::Keystroke& key) override {
+        // DOS asks at every character it writes; the terminal is read at
+        // most every few milliseconds so output runs at full speed.
+        auto now = Clock::now();
+        if (now - last_poll_ < poll_interval) return false;
+        last_poll_ = now;
         nodelay(stdscr, TRUE);
         bool got = false;
         for (;;) {
@@ -195,7 +201,11 @@ public:
         draw(false);
         // Keys typed while the program is busy wait in the type-ahead queue.
         machine::Keystroke key;
-        while (poll_key(m, key)) m.keyboard().push(key);
+        for (;;) {
+            last_poll_ = {};
+            if (!poll_key(m, key)) break;
+            m.keyboard().push(key);
+        }
     }
 
     bool switched_off() const { return switched_off_; }
@@ -320,6 +330,7 @@ private:
     machine::Machine& m_;
     uint64_t drawn_generation_ = ~uint64_t(0);
     Clock::time_point last_draw_{};
+    Clock::time_point last_poll_{};
     bool panel_wanted_ = false;
     bool switched_off_ = false;
 };
