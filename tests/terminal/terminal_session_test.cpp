@@ -2,6 +2,7 @@
 // the terminal restored after the program ends.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -109,6 +110,23 @@ TEST_F(TerminalRun, SetupArrowsAndEscReachTheConfirmation) {
     ASSERT_TRUE(s.wait_for("Change the drive type by pressing the Spacebar.")) << s.capture();
     s.send("C-c");
     expect_ended(s, 130);
+}
+
+TEST_F(TerminalRun, SetupRestartRestoresTheTerminal) {
+    TmuxSession s(program("setup", "--clock '1987-12-25 10:00:00'"));
+    ASSERT_TRUE(s.wait_for("Instructions:")) << s.capture();
+    s.send("Escape");
+    ASSERT_TRUE(s.wait_for("Is all the information correct (Y/N)?")) << s.capture();
+    s.send("y");
+    expect_ended(s, 0);
+    EXPECT_NE(s.capture().find("the machine restarted"), std::string::npos) << s.capture();
+}
+
+TEST_F(TerminalRun, AFatalSignalStillRestoresTheTerminal) {
+    TmuxSession s(program("diskprep"));
+    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+    termtest::run_command("pkill -TERM -f 'diskprep/diskprep --machine " + dir_.string() + "'");
+    expect_ended(s, 128 + SIGTERM);
 }
 
 TEST_F(TerminalRun, SmallTerminalGetsAMessageUntilItGrows) {
