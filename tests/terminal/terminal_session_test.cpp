@@ -125,7 +125,7 @@ TEST_F(TerminalRun, SetupRestartRestoresTheTerminal) {
 TEST_F(TerminalRun, AFatalSignalStillRestoresTheTerminal) {
     TmuxSession s(program("diskprep"));
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
-    termtest::run_command("pkill -TERM -f 'diskprep/diskprep --machine " + dir_.string() + "'");
+    termtest::run_command("pkill -TERM -f '^" + bin("diskprep/diskprep") + " --machine " + dir_.string() + "'");
     expect_ended(s, 128 + SIGTERM);
 }
 
