@@ -45,6 +45,8 @@ void busy_wait(uint32_t iterations) { Machine::current().system().busy_wait(iter
 void int21(Regs& r, uint8_t* ds_dx) { working_machine().dos().int21(r, ds_dx); }
 uint8_t dos_start_al() { return Machine::current().start_al(); }
 
+// Standard output in text mode, as a DOS C program has it: each "\n" goes
+// out as CR LF. The count returned is that of the formatted text.
 int std_printf(const char* format, ...) {
     char text[256];
     va_list args;
@@ -53,11 +55,15 @@ int std_printf(const char* format, ...) {
     va_end(args);
     if (n < 0) return n;
     if (size_t(n) >= sizeof text) n = int(sizeof text) - 1;
-    for (int i = 0; i < n; ++i) {
+    auto put = [](uint8_t ch) {
         Regs r;
         r.ah = 0x02;
-        r.dl = uint8_t(text[i]);
+        r.dl = ch;
         int21(r);
+    };
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == '\n') put('\r');
+        put(uint8_t(text[i]));
     }
     return n;
 }

@@ -16,7 +16,8 @@ void int21(Regs& r, uint8_t* ds_dx = nullptr);
 uint8_t dos_start_al();
 
 // Formatted printing to standard output, "%d" and the like; every
-// character goes through DOS function 02h. Returns the characters written.
+// character goes through DOS function 02h, and "\n" goes out as CR LF, as
+// in text mode. Returns the length of the formatted text.
 int std_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform

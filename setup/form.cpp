@@ -3,6 +3,7 @@
 
 #include "conlib/keyboard.h"
 #include "conlib/screen.h"
+#include "platform/dos.h"
 #include "setup/date_time_items.h"
 #include "setup/form_layout.h"
 #include "setup/form_output.h"
@@ -82,7 +83,7 @@ void run_setup() {
     conlib::set_text_mode();
     conlib::clear_screen();
     find_max_disk_type();
-    for (const char* line : form_lines) stream_printf("%s", line);
+    for (const char* line : form_lines) platform::std_printf("%s", line);
     show_stored_setup();
     conlib::flush_keyboard();
     print_at(18, 0, "Instructions:                    ");

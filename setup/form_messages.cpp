@@ -2,6 +2,7 @@
 #include "conlib/keyboard.h"
 #include "conlib/screen.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "setup/form.h"
 #include "setup/form_layout.h"
 #include "setup/form_output.h"
@@ -22,7 +23,7 @@ void put_item_number(int item, uint8_t attr) {
 
 void instruction_line(uint8_t row, const char* text) {
     conlib::set_cursor(row, instructions_col);
-    stream_printf("%s", text);
+    platform::std_printf("%s", text);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ void show_instructions(int16_t field) {
     case field_disk_c:
     case field_disk_d:
         conlib::set_cursor(20, instructions_col);
-        stream_printf("Change drive type by entering drive type number (1-%d),\n", max_disk_type);
+        platform::std_printf("Change drive type by entering drive type number (1-%d),\n", max_disk_type);
         instruction_line(22, field == field_disk_c ? "or enter * if no fixed disk is installed."
                                                    : "or enter * if no fixed disk is instsalled.");
         break;
@@ -87,21 +88,21 @@ void show_field_error() {
     conlib::set_cursor(20, instructions_col);
     switch (current_field) {
     case field_date:
-        stream_printf("%s", "Invalid date:  Correct date format is Month:Date:Year.\n\n");
-        stream_printf("%s", "                 Press any key.");
+        platform::std_printf("%s", "Invalid date:  Correct date format is Month:Date:Year.\n\n");
+        platform::std_printf("%s", "                 Press any key.");
         break;
     case field_time:
-        stream_printf("%s", "Invalid time:  Correct time format is Hour:Min:Sec.\n\n");
-        stream_printf("%s", "                 Press any key.");
+        platform::std_printf("%s", "Invalid time:  Correct time format is Hour:Min:Sec.\n\n");
+        platform::std_printf("%s", "                 Press any key.");
         break;
     case field_disk_c:
     case field_disk_d:
-        stream_printf("Invalid drive type:  Valid drive types are 1 - %d, or '*' for none.\n\n", max_disk_type);
-        stream_printf("%s", "                       Press any key.");
+        platform::std_printf("Invalid drive type:  Valid drive types are 1 - %d, or '*' for none.\n\n", max_disk_type);
+        platform::std_printf("%s", "                       Press any key.");
         break;
     case field_ext_memory:
-        stream_printf("%s", "Invalid memory size option:  Valid input is in 64K increments\n\n");
-        stream_printf("%s", "                               Press any key.");
+        platform::std_printf("%s", "Invalid memory size option:  Valid input is in 64K increments\n\n");
+        platform::std_printf("%s", "                               Press any key.");
         break;
     default:
         break;
@@ -112,7 +113,7 @@ void show_field_error() {
 void ask_confirmation() {
     clear_instructions();
     conlib::set_cursor(20, instructions_col);
-    stream_printf("%s", "Is all the information correct (Y/N)? \n");
+    platform::std_printf("%s", "Is all the information correct (Y/N)? \n");
     for (;;) {
         uint8_t key = conlib::read_key();
         if (key == 'y' || key == 'Y') record_setup();

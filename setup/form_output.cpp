@@ -1,30 +1,13 @@
 #include "setup/form_output.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "conlib/screen.h"
 #include "platform/dos.h"
 
 namespace setup {
 
-void stream_printf(const char* format, ...) {
-    char text[128];  // the longest line of the form, formatted, fits
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if (size_t(n) >= sizeof text) n = int(sizeof text) - 1;
-    for (int i = 0; i < n; ++i) {
-        if (text[i] == '\n') conlib::dos_put_char('\r');
-        conlib::dos_put_char(uint8_t(text[i]));
-    }
-}
-
 void print_at(uint8_t row, uint8_t col, const char* text) {
     conlib::set_cursor(row, col);
-    stream_printf("%s", text);
+    platform::std_printf("%s", text);
 }
 
 uint8_t read_cell(uint8_t row, uint8_t col) {

@@ -1,14 +1,10 @@
-// Writing into and reading from the cells of the form, and the program's
-// standard output stream.
+// Writing into and reading from the cells of the form.
 #pragma once
 #include <cstdint>
 
 namespace setup {
 
-// Standard output as the C runtime keeps it in text mode: formatted, and
-// every "\n" goes out as CR LF; each character through DOS function 02h.
-void stream_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// set_cursor, then the text through the stream.
+// set_cursor, then the text through the standard output stream.
 void print_at(uint8_t row, uint8_t col, const char* text);
 
 // The character of one cell: set_cursor there, then read it.

@@ -2,6 +2,7 @@
 
 #include "conlib/keyboard.h"
 #include "conlib/screen.h"
+#include "platform/dos.h"
 #include "setup/form.h"
 #include "setup/form_layout.h"
 #include "setup/form_output.h"
@@ -32,10 +33,10 @@ void cycle_texts(uint8_t row, uint8_t col, const char* const (&texts)[N], bool b
         conlib::set_cursor(row, col);
         if (index >= 1) {
             if (index == 1 && blank_first) {
-                stream_printf("%s", "   ");
+                platform::std_printf("%s", "   ");
                 conlib::set_cursor(row, col);
             }
-            stream_printf("%s", texts[index - 1]);
+            platform::std_printf("%s", texts[index - 1]);
         }
         uint8_t key = conlib::read_key();
         if (ends_field(key)) return;
@@ -120,7 +121,7 @@ void show_ext_memory_number(uint16_t kb) {
     print_at(ext_memory_row, ext_memory_col, "       ");
     conlib::set_cursor(ext_memory_row, ext_memory_col);
     // Shown unsigned: a size above 32767 KB is not a negative number.
-    stream_printf("%d", int(kb));
+    platform::std_printf("%d", int(kb));
 }
 
 }  // namespace
