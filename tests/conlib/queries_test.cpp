@@ -116,7 +116,9 @@ TEST(DriveInstalled, XtClassCountsTheDrives) {
     };
     const Case cases[] = {{true, false, Flag::clear, Flag::set},
                           {true, true, Flag::clear, Flag::clear},
-                          {false, false, Flag::set, Flag::set}};
+                          {false, false, Flag::set, Flag::set},
+                          // One drive counted: only drive C is taken as there.
+                          {false, true, Flag::clear, Flag::set}};
     for (const Case& k : cases) {
         testsupport::MachineOptions o = with_model(0xFE);
         if (!k.c) o.c.reset();

@@ -1,8 +1,11 @@
-// Track naming and cylinder stepping: pure functions over packed words.
+// Track naming and cylinder stepping: pure functions over packed words;
+// the progress line.
 #include <gtest/gtest.h>
 
+#include "conlib/screen.h"
 #include "diskprep/disk_ops.h"
 #include "diskprep/surface.h"
+#include "tests/conlib/program_body.h"
 
 namespace diskprep {
 namespace {
@@ -111,3 +114,31 @@ TEST(TrackLists, MarkOnlyWhatTheListsHold) {
 
 }  // namespace
 }  // namespace diskprep
+
+namespace {
+
+// The blanks behind each number wipe the digits of a longer number
+// written before.
+TEST(ShowProgress, WritesAtColumns18And32AndWipesLongerNumbers) {
+    testsupport::TempMachine tm;
+    const host::RunResult r = conlibtest::run(
+        tm,
+        [] {
+            conlib::clear_screen();
+            conlib::print_string("FIXED DISK SURFACE ANALYSIS\r\n\r\nCurrent cylinder          head ");
+            diskprep::show_progress(diskprep::make_track(1000, 12, 0x80));
+            conlib::set_cursor(10, 0);
+            conlib::print_string("first");
+            diskprep::show_progress(diskprep::make_track(9, 3, 0x80));
+        },
+        "");
+    const host::Snapshot& s = r.final_screen;
+    EXPECT_EQ(conlibtest::row_text(s, 0), "FIXED DISK SURFACE ANALYSIS");
+    EXPECT_EQ(s.raw_rows[2].substr(0, 41), "Current cylinder  9       head  3        ");
+    EXPECT_EQ(conlibtest::row_text(s, 2), "Current cylinder  9       head  3");
+    EXPECT_EQ(conlibtest::row_text(s, 10), "first");
+    EXPECT_EQ(s.cursor_row, 2);
+    EXPECT_EQ(s.cursor_col, 37);  // after the head's four blanks
+}
+
+}  // namespace

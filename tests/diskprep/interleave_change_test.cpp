@@ -8,17 +8,12 @@
 #include "diskprep/disk_state.h"
 #include "diskprep/diskprep.h"
 #include "diskprep/interleave.h"
-#include "tests/support/temp_machine.h"
+#include "tests/diskprep/disk_ops_scenario.h"
 
 namespace {
 
 using diskprep::disk_state;
-
-std::string row_text(const host::Snapshot& s, int row) {
-    std::string t = s.raw_rows[size_t(row)];
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
+using diskprep_scenario::row_text;
 
 std::vector<int> table_sectors(int pairs) {
     std::vector<int> out;

@@ -7,17 +7,12 @@
 #include "diskprep/diskprep.h"
 #include "host/headless.h"
 #include "machine/machine.h"
-#include "tests/support/temp_machine.h"
+#include "tests/diskprep/disk_ops_scenario.h"
 
 namespace {
 
 using diskprep::disk_state;
-
-std::string row_text(const host::Snapshot& s, int row) {
-    std::string t = s.raw_rows[size_t(row)];
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
+using diskprep_scenario::row_text;
 
 const char* const menu_rows[10] = {"FIXED DISK FORMAT MENU",
                                    "",

@@ -267,3 +267,60 @@ TEST(SurfaceAnalysisXt, AMarkingThatFailsFiveTimesShowsTheFormatError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceAnalysis, NAtTheFirstQuestionReturnsWithoutTouchingTheDisk) {
+    testsupport::TempMachine tm(at_drive());
+    DiskRun run = run_diskprep(tm, "2<Enter>c<Enter><snap>x<Enter>n<Enter><snap>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 0), "FIXED DISK SURFACE ANALYSIS");
+    EXPECT_EQ(row_text(s, 1), "To proceed, enter Y.");
+    EXPECT_EQ(row_text(s, 2), "To cancel,  enter N.");
+    for (int row = 3; row < 25; ++row) EXPECT_EQ(row_text(s, row), "") << row;
+    EXPECT_EQ(s.cursor_row, 3);
+    EXPECT_EQ(s.cursor_col, 0);
+    EXPECT_EQ(row_text(run.result.snaps.at(1), 0), "FIXED DISK FORMAT MENU");
+    // Only start-up's geometry question reached the drive.
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.calls[0].ah, 0x08);
+}
+
+TEST(SurfaceAnalysis, DriveDIsReadWithTheSectorsPerTrackOfDriveC) {
+    testsupport::MachineOptions o = at_drive();  // drive C: 17 sectors
+    testsupport::DriveOptions d;
+    d.cylinders = 3;
+    d.heads = 2;
+    d.sectors = 25;
+    o.d = d;
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, "2<Enter>d<Enter>y<Enter><snap><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    // The geometry of drive D: its top cylinder 2 down to 0, heads 1 and 0.
+    std::vector<DiskCall> reads = calls_of(run.calls, 0x02);
+    EXPECT_EQ(tracks_of(reads), (std::vector<std::pair<int, int>>{{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}));
+    for (const DiskCall& c : reads) {
+        EXPECT_EQ(c.drive(), 0x81);
+        EXPECT_EQ(c.al, 17);
+        EXPECT_EQ(c.cf, 0);
+    }
+    EXPECT_EQ(row_text(run.result.snaps.at(0), 4), "GOOD TRACKS ---------------- 6");
+}
+
+TEST(SurfaceAnalysis, TheHardReadErrorScreenIsWhatThePrinterGets) {
+    testsupport::MachineOptions o = at_drive();
+    o.c->defects = {defect(4, 3, DefectOp::read, 0x80)};
+    testsupport::TempMachine tm(o);
+    DiskRun run = run_diskprep(tm, std::string(scan_c) + "y<Enter><snap><Enter>0<Enter>");
+    ASSERT_EQ(run.result.exit_status, 0);
+    const host::Snapshot& s = run.result.snaps.at(0);
+    EXPECT_EQ(row_text(s, 16), "Do you want a printout (Y/N)? y");
+    EXPECT_EQ(row_text(s, 17), "Printout is complete.  Press Enter.");
+    std::string expected = "\r\n" + std::string("SURFACE ANALYSIS HARD READ ERROR") + std::string(48, ' ') + "\r\n";
+    for (int row = 1; row < 10; ++row) expected += std::string(80, ' ') + "\r\n";
+    EXPECT_EQ(tm.printer_output(), expected);
+    EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
+}
+
+}  // namespace
