@@ -125,16 +125,10 @@ TEST(SetupDateTime, LeavingSetsTheClockFromTheCells) {
     host::RunResult r = run_setup(m, "12311987<Enter>235905<Enter>", &trace, trace_clock);
     std::vector<ClockCall> dates = clock_calls(trace, 5);
     ASSERT_EQ(dates.size(), 1u);
-    EXPECT_EQ(dates[0].ch, 0x19);
-    EXPECT_EQ(dates[0].cl, 0x87);
-    EXPECT_EQ(dates[0].dh, 0x12);
-    EXPECT_EQ(dates[0].dl, 0x31);
+    EXPECT_EQ(dates[0], (ClockCall{5, 0x19, 0x87, 0x12, 0x31}));
     std::vector<ClockCall> times = clock_calls(trace, 3);
     ASSERT_EQ(times.size(), 1u);
-    EXPECT_EQ(times[0].ch, 0x23);
-    EXPECT_EQ(times[0].cl, 0x59);
-    EXPECT_EQ(times[0].dh, 0x05);
-    EXPECT_EQ(times[0].dl, 0x00);
+    EXPECT_EQ(times[0], (ClockCall{3, 0x23, 0x59, 0x05, 0x00}));
     EXPECT_EQ(field_at_cursor(r.final_screen), 3);
 }
 
@@ -147,8 +141,7 @@ TEST(SetupDateTime, LeftAndRightSetTheClockAndReenter) {
     EXPECT_EQ(clock_calls(trace, 5).size(), 2u);  // Left, then Down
     std::vector<ClockCall> times = clock_calls(trace, 3);
     ASSERT_EQ(times.size(), 1u);
-    EXPECT_EQ(times[0].ch, 0x11);
-    EXPECT_EQ(times[0].cl, 0x00);
+    EXPECT_EQ(times[0], (ClockCall{3, 0x11, 0x00, 0x00, 0x00}));
     EXPECT_EQ(field_at_cursor(r.final_screen), 2);
     EXPECT_EQ(cells(r.final_screen, 2, 11, 8), "11:00:00");  // the clock as set, standing still
     EXPECT_EQ(clock_calls(trace, 2).size(), 3u);             // start, entry, re-entry
@@ -160,7 +153,5 @@ TEST(SetupDateTime, TimeLeftUnchangedSetsTheTimeShownOnEntry) {
     run_setup(m, "<Down><Down>", &trace, trace_clock);
     std::vector<ClockCall> times = clock_calls(trace, 3);
     ASSERT_EQ(times.size(), 1u);
-    EXPECT_EQ(times[0].ch, 0x10);
-    EXPECT_EQ(times[0].cl, 0x00);
-    EXPECT_EQ(times[0].dh, 0x00);
+    EXPECT_EQ(times[0], (ClockCall{3, 0x10, 0x00, 0x00, 0x00}));
 }

@@ -9,13 +9,6 @@ using namespace setup_test;
 
 namespace {
 
-// From the date field, Enter walks the fields in reading order.
-std::string path_to(int field) {
-    std::string keys;
-    for (int f = 1; f < field; ++f) keys += "<Enter>";
-    return keys;
-}
-
 const int item_of_field[11] = {0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 8};
 
 }  // namespace
@@ -24,27 +17,13 @@ TEST(SetupForm, EveryFieldByEveryKey) {
     struct Key { const char* name; int index; };
     const Key keys[] = {{"<Up>", 0}, {"<Down>", 1}, {"<Left>", 2}, {"<Right>", 3}, {"<Enter>", 4},
                         {"H", 0},    {"P", 1},      {"K", 2},      {"M", 3}};
-    // From: Up, Down, Left, Right, Enter.
-    const int table[11][5] = {
-        {},
-        {10, 2, 1, 1, 2},
-        {1, 3, 2, 2, 3},
-        {2, 5, 3, 4, 4},
-        {2, 6, 3, 4, 5},
-        {3, 7, 5, 6, 6},
-        {4, 7, 5, 6, 7},
-        {5, 8, 7, 7, 8},
-        {7, 9, 8, 8, 9},
-        {8, 10, 9, 9, 10},
-        {9, 1, 10, 10, 1},
-    };
     testsupport::TempMachine m(options_with(base_cmos()));
     for (int from = 1; from <= 10; ++from) {
         host::RunResult before = run_setup(m, path_to(from));
         ASSERT_EQ(field_at_cursor(before.final_screen), from);
         for (const Key& k : keys) {
             host::RunResult r = run_setup(m, path_to(from) + k.name);
-            int to = table[from][k.index];
+            int to = navigation_table[from][k.index];
             EXPECT_EQ(field_at_cursor(r.final_screen), to) << "from " << from << " by " << k.name;
             EXPECT_EQ(blinking_item(r.final_screen), item_of_field[to]) << "from " << from << " by " << k.name;
         }

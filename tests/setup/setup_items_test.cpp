@@ -5,22 +5,6 @@
 
 using namespace setup_test;
 
-namespace {
-
-std::string path_to(int field) {
-    std::string keys;
-    for (int f = 1; f < field; ++f) keys += "<Enter>";
-    return keys;
-}
-
-std::string spaces(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += "<Space>";
-    return keys;
-}
-
-}  // namespace
-
 TEST(SetupItems, SpacebarLists) {
     struct Case { int field; int presses; int row, col; const char* text; };
     const Case cases[] = {
@@ -45,7 +29,7 @@ TEST(SetupItems, SpacebarLists) {
     };
     testsupport::TempMachine m(options_with(base_cmos()));
     for (const Case& c : cases) {
-        host::RunResult r = run_setup(m, path_to(c.field) + spaces(c.presses) + "x");
+        host::RunResult r = run_setup(m, path_to(c.field) + repeat_key("<Space>", c.presses) + "x");
         EXPECT_EQ(cells(r.final_screen, c.row, c.col, int(std::string(c.text).size())), c.text)
             << "field " << c.field << " after " << c.presses;
         EXPECT_EQ(r.final_screen.cursor_row, c.row);

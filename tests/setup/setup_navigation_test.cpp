@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "setup/navigation.h"
+#include "tests/setup/setup_scenario.h"
 
 using namespace setup;
 
@@ -17,22 +18,8 @@ TEST(SetupNavigation, KeysThatEndAField) {
 }
 
 TEST(SetupNavigation, EveryFieldByEveryKey) {
-    // From: Up, Down, Left, Right, Enter.
-    const int16_t table[11][5] = {
-        {},
-        {10, 2, 1, 1, 2},
-        {1, 3, 2, 2, 3},
-        {2, 5, 3, 4, 4},
-        {2, 6, 3, 4, 5},
-        {3, 7, 5, 6, 6},
-        {4, 7, 5, 6, 7},
-        {5, 8, 7, 7, 8},
-        {7, 9, 8, 8, 9},
-        {8, 10, 9, 9, 10},
-        {9, 1, 10, 10, 1},
-    };
     const int16_t results[5] = {6, 7, 8, 9, 0};
     for (int16_t from = 1; from <= 10; ++from)
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(next_field(from, results[k]), table[from][k]) << "from " << from << " result " << results[k];
+            EXPECT_EQ(next_field(from, results[k]), setup_test::navigation_table[from][k]) << "from " << from << " result " << results[k];
 }

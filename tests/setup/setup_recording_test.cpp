@@ -18,38 +18,32 @@ struct RecordCase {
     std::vector<std::pair<int, int>> recorded;  // registers afterwards
 };
 
-std::string enters(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += "<Enter>";
-    return keys;
-}
-
 }  // namespace
 
 TEST(SetupRecording, FormReadBackIntoRegisters) {
-    const std::string to_video = enters(6);
-    const std::string to_coprocessor = enters(9);
+    const std::string to_video = path_to(7);
+    const std::string to_coprocessor = path_to(10);
     const RecordCase cases[] = {
         {"2HD and blanks", {{0x10, 0x23}}, "", {{0x10, 0x20}, {0x14, 0x23}}},
         {"*** and 2D", {{0x10, 0x01}}, "", {{0x10, 0x01}, {0x14, 0x63}}},
         {"types 32 and 3", {{0x12, 0xF3}, {0x19, 0x20}}, "", {{0x12, 0xF3}, {0x19, 0x20}, {0x1A, 0x00}}},
         {"*** and 47", {{0x12, 0x0F}, {0x1A, 0x2F}}, "", {{0x12, 0x0F}, {0x19, 0x00}, {0x1A, 0x2F}}},
         {"C type 15", {{0x12, 0xF0}, {0x19, 0x05}}, "", {{0x12, 0xF0}, {0x19, 0x00}, {0x1A, 0x00}}},
-        {"C typed 15", {}, "<Enter><Enter><Enter><Enter>15", {{0x12, 0xF0}, {0x19, 0x00}}},
-        {"D typed 3 after C 32", {}, "<Enter><Enter><Enter><Enter>32<Enter>3",
+        {"C typed 15", {}, path_to(5) + "15", {{0x12, 0xF0}, {0x19, 0x00}}},
+        {"D typed 3 after C 32", {}, path_to(5) + "32<Enter>3",
          {{0x12, 0xF3}, {0x19, 0x20}, {0x1A, 0x00}}},
         {"mono as shown", {{0x14, 0x33}}, "", {{0x14, 0x73}}},
         {"mono as cycled", {}, (to_video + "<Space><Space><Space>"), {{0x14, 0x73}}},
         {"40 COL", {}, (to_video + "<Space>"), {{0x14, 0x53}}},
         {"Reserved", {}, (to_video + "<Space><Space><Space><Space>"), {{0x14, 0x43}}},
-        {"ext 0", {}, (enters(8) + "0"), {{0x17, 0}, {0x18, 0}, {0x30, 0}, {0x31, 0}}},
-        {"ext 384", {{0x17, 0}, {0x18, 0}, {0x30, 0}, {0x31, 0}}, (enters(8) + "384"),
+        {"ext 0", {}, (path_to(9) + "0"), {{0x17, 0}, {0x18, 0}, {0x30, 0}, {0x31, 0}}},
+        {"ext 384", {{0x17, 0}, {0x18, 0}, {0x30, 0}, {0x31, 0}}, (path_to(9) + "384"),
          {{0x17, 0x80}, {0x18, 0x01}, {0x30, 0x80}, {0x31, 0x01}}},
         {"second copy follows", {{0x30, 0x55}, {0x31, 0x66}}, "", {{0x30, 0x80}, {0x31, 0x01}}},
         {"equipment 0Ch", {{0x10, 0x20}, {0x14, 0x0C}},
-         (to_video + "<Space><Space>" + enters(3) + "<Space>"), {{0x14, 0x23}}},
+         (to_video + "<Space><Space>" + repeat_key("<Enter>", 3) + "<Space>"), {{0x14, 0x23}}},
         {"base 256", {{0x15, 0x00}, {0x16, 0x01}}, "", {{0x15, 0x00}, {0x16, 0x01}}},
-        {"base 512 cycled", {}, (enters(7) + "<Space><Space>"), {{0x15, 0x00}, {0x16, 0x02}}},
+        {"base 512 cycled", {}, (path_to(8) + "<Space><Space>"), {{0x15, 0x00}, {0x16, 0x02}}},
         // A base size the form has no text for is kept as it was stored.
         {"base 027Fh kept", {{0x15, 0x7F}, {0x16, 0x02}}, "", {{0x15, 0x7F}, {0x16, 0x02}}},
         {"reserved cleared", {{0x11, 0x12}, {0x13, 0x34}, {0x1B, 0x56}, {0x2D, 0x78}}, "",

@@ -38,47 +38,43 @@ testsupport::MachineOptions options_with(const CmosImage& cmos, uint8_t rom_byte
     return o;
 }
 
-namespace {
-
-// The integer after "key": in one JSON line; -1 when absent.
-long number_of(std::string_view line, std::string_view key) {
+long trace_number(std::string_view line, std::string_view key) {
     std::string pattern = "\"" + std::string(key) + "\":";
     size_t at = line.find(pattern);
     if (at == std::string_view::npos) return -1;
     return std::strtol(std::string(line.substr(at + pattern.size(), 12)).c_str(), nullptr, 10);
 }
 
-template <class F>
-void each_line(const std::string& trace, std::string_view dev, F f) {
+std::vector<std::string_view> trace_lines(const std::string& trace, std::string_view dev) {
     std::string tag = "\"dev\":\"" + std::string(dev) + "\"";
+    std::vector<std::string_view> lines;
     size_t start = 0;
     while (start < trace.size()) {
         size_t end = trace.find('\n', start);
         if (end == std::string::npos) end = trace.size();
         std::string_view line(trace.data() + start, end - start);
-        if (line.find(tag) != std::string_view::npos) f(line);
+        if (dev.empty() || line.find(tag) != std::string_view::npos) lines.push_back(line);
         start = end + 1;
     }
+    return lines;
 }
-
-}  // namespace
 
 std::vector<PortOp> port_ops(const std::string& trace) {
     std::vector<PortOp> ops;
-    each_line(trace, "port", [&](std::string_view line) {
+    for (std::string_view line : trace_lines(trace, "port")) {
         bool out = line.find("\"op\":\"out\"") != std::string_view::npos;
-        ops.push_back({out, int(number_of(line, "port")), int(number_of(line, "value"))});
-    });
+        ops.push_back({out, int(trace_number(line, "port")), int(trace_number(line, "value"))});
+    }
     return ops;
 }
 
 std::vector<ClockCall> clock_calls(const std::string& trace, int ah) {
     std::vector<ClockCall> calls;
-    each_line(trace, "clock", [&](std::string_view line) {
-        if (number_of(line, "ah") != ah) return;
-        calls.push_back({ah, int(number_of(line, "ch")), int(number_of(line, "cl")), int(number_of(line, "dh")),
-                         int(number_of(line, "dl"))});
-    });
+    for (std::string_view line : trace_lines(trace, "clock")) {
+        if (trace_number(line, "ah") != ah) continue;
+        calls.push_back({ah, int(trace_number(line, "ch")), int(trace_number(line, "cl")),
+                         int(trace_number(line, "dh")), int(trace_number(line, "dl"))});
+    }
     return calls;
 }
 
@@ -93,6 +89,26 @@ std::string row_text(const host::Snapshot& s, int row) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
 }
+
+std::string repeat_key(std::string_view key, int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += key;
+    return keys;
+}
+
+const int navigation_table[11][5] = {
+    {},
+    {10, 2, 1, 1, 2},
+    {1, 3, 2, 2, 3},
+    {2, 5, 3, 4, 4},
+    {2, 6, 3, 4, 5},
+    {3, 7, 5, 6, 6},
+    {4, 7, 5, 6, 7},
+    {5, 8, 7, 7, 8},
+    {7, 9, 8, 8, 9},
+    {8, 10, 9, 9, 10},
+    {9, 1, 10, 10, 1},
+};
 
 host::RunResult run_setup(testsupport::TempMachine& m, std::string_view keys, std::string* trace, uint32_t devices) {
     return m.run(setup_main, keys, "", trace, devices);

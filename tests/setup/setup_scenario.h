@@ -32,6 +32,11 @@ struct PortOp {
     int value;
     bool operator==(const PortOp&) const = default;
 };
+// The trace lines of one device (every device for ""), in order, and a
+// number of one line (-1 when the key is absent).
+std::vector<std::string_view> trace_lines(const std::string& trace, std::string_view dev);
+long trace_number(std::string_view line, std::string_view key);
+
 std::vector<PortOp> port_ops(const std::string& trace);
 // The register writes (select, then data) of a list of port operations.
 struct RegWrite {
@@ -42,6 +47,7 @@ struct RegWrite {
 
 struct ClockCall {
     int ah, ch, cl, dh, dl;
+    bool operator==(const ClockCall&) const = default;
 };
 std::vector<ClockCall> clock_calls(const std::string& trace, int ah);
 
@@ -50,6 +56,14 @@ std::string cells(const host::Snapshot& s, int row, int col, int len);
 uint8_t attr_at(const host::Snapshot& s, int row, int col);
 // Row text without trailing blanks.
 std::string row_text(const host::Snapshot& s, int row);
+
+// A key name typed n times, and the Enters that walk from the date field
+// to `field` in reading order.
+std::string repeat_key(std::string_view key, int n);
+inline std::string path_to(int field) { return repeat_key("<Enter>", field - 1); }
+
+// Where each key leads, by field (1-10): Up, Down, Left, Right, Enter.
+extern const int navigation_table[11][5];
 
 // Runs setup_main with these keys.
 host::RunResult run_setup(testsupport::TempMachine& m, std::string_view keys, std::string* trace = nullptr,

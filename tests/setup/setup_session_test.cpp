@@ -89,15 +89,10 @@ TEST(SetupSession, EveryItemChangedRecordedAndShownAgain) {
 
     std::vector<ClockCall> dates = clock_calls(trace, 5);
     ASSERT_EQ(dates.size(), 1u);
-    EXPECT_EQ(dates[0].ch, 0x19);
-    EXPECT_EQ(dates[0].cl, 0x99);
-    EXPECT_EQ(dates[0].dh, 0x03);
-    EXPECT_EQ(dates[0].dl, 0x15);
+    EXPECT_EQ(dates[0], (ClockCall{5, 0x19, 0x99, 0x03, 0x15}));
     std::vector<ClockCall> times = clock_calls(trace, 3);
     ASSERT_EQ(times.size(), 1u);
-    EXPECT_EQ(times[0].ch, 0x08);
-    EXPECT_EQ(times[0].cl, 0x30);
-    EXPECT_EQ(times[0].dh, 0x00);
+    EXPECT_EQ(times[0], (ClockCall{3, 0x08, 0x30, 0x00, 0x00}));
 
     // The file holds exactly the configuration the form showed.
     CmosImage stored = m.cmos();

@@ -170,3 +170,67 @@ TEST(SetupStart, TextModeTwoUnlessMonochrome) {
     EXPECT_EQ(r.final_screen.mode, 7);
     EXPECT_EQ(row_text(r.final_screen, 0), "  1 Date = 12:25:1987");
 }
+
+namespace {
+
+// The digits written at column 2 by put_char_attr, as (row, digit, attr),
+// in the order of the video trace.
+struct MarkWrite {
+    long row;
+    char digit;
+    long attr;
+    bool operator==(const MarkWrite&) const = default;
+};
+
+std::vector<MarkWrite> marker_writes(const std::string& trace) {
+    std::vector<MarkWrite> writes;
+    long row = -1, col = -1;
+    for (std::string_view line : trace_lines(trace, "video")) {
+        long ah = trace_number(line, "ah");
+        if (ah == 2) {
+            row = trace_number(line, "dh");
+            col = trace_number(line, "dl");
+        } else if (ah == 9 && col == 2) {
+            char ch = char(trace_number(line, "al"));
+            if (ch >= '1' && ch <= '8') writes.push_back({row, ch, trace_number(line, "bl")});
+        }
+    }
+    return writes;
+}
+
+constexpr uint32_t trace_video = 1u << 0;
+constexpr uint32_t trace_dos = 1u << 1;
+
+}  // namespace
+
+TEST(SetupStart, MarkerWritesBelowThenAboveThenTheItem) {
+    testsupport::TempMachine m(options_with(base_cmos()));
+    std::string trace;
+    // Date, then Down to the time, then Up from the time back to the date,
+    // then Up to the coprocessor.
+    run_setup(m, "<Down><Up><Up>", &trace, trace_video);
+    const std::vector<MarkWrite> expected = {
+        {2, '2', 0x07},  {14, '8', 0x07}, {0, '1', 0x8F},   // item 1
+        {4, '3', 0x07},  {0, '1', 0x07},  {2, '2', 0x8F},   // item 2
+        {2, '2', 0x07},  {14, '8', 0x07}, {0, '1', 0x8F},   // item 1
+        {0, '1', 0x07},  {12, '7', 0x07}, {14, '8', 0x8F},  // item 8
+    };
+    EXPECT_EQ(marker_writes(trace), expected);
+}
+
+TEST(SetupStart, EveryStoredTextEmptiesTheTypeAheadFirst) {
+    testsupport::TempMachine m(options_with(base_cmos()));
+    std::string trace;
+    run_setup(m, "", &trace, trace_video | trace_dos);
+    // "2HD", "2D ", "***" (drive D), the video text, "640", "Installed";
+    // the number of drive C goes without.
+    std::string firsts;
+    std::vector<std::string_view> lines = trace_lines(trace, "");  // every device
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != "{\"dev\":\"dos\",\"ah\":12,\"al\":0}") continue;
+        ASSERT_LT(i + 1, lines.size());
+        ASSERT_EQ(trace_number(lines[i + 1], "ah"), 9) << lines[i + 1];
+        firsts += char(trace_number(lines[i + 1], "al"));
+    }
+    EXPECT_EQ(firsts, "22*C6I");
+}
