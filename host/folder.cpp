@@ -11,6 +11,7 @@
 
 #include "host/cmos_layout.h"
 #include "machine/clock.h"
+#include "machine/fpu.h"
 
 namespace fs = std::filesystem;
 
@@ -68,13 +69,8 @@ bool write_new_file(const fs::path& p, std::string_view bytes) {
 
 }  // namespace
 
-bool host_has_x87() {
-#if defined(__i386__) || defined(__x86_64__)
-    return true;
-#else
-    return false;
-#endif
-}
+// The machine's own answer, so the check lives in one place.
+bool host_has_x87() { return machine::host_has_x87(); }
 
 machine::MachineConfig default_config(const fs::path& dir) {
     machine::MachineConfig c;
@@ -83,7 +79,7 @@ machine::MachineConfig default_config(const fs::path& dir) {
     c.rom_byte = 0x32;
     c.cpu_mhz = 8;
     c.video = machine::VideoKind::color;
-    c.fpu_kind = host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated;
+    c.fpu_kind = machine::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated;
     c.fpu_fault.clear();
     c.fpu_switch = true;
     c.printer_output = dir / "printer.txt";

@@ -2,6 +2,7 @@
 // what the coprocessor and the machine-status word saw.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "coprotest/coprotest.h"
@@ -107,84 +108,111 @@ TEST(Coprotest, StatusWordsOfASoundPass) {
     EXPECT_EQ(stores, "0 0 14337 14337 12288 12288 12293 14337 14336 12288 12289 12288 ");
 }
 
-// --- the named faults, each against the check that catches it -------
+// The coprocessor and machine-status calls of a whole sound run, one a
+// line: the first check, the pass start, each test's preparation and
+// operations with their WAITs, and the end sequence.
+std::string calls(const std::string& trace) {
+    std::string out;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        size_t op = line.find("\"op\":\"");
+        if (op == std::string::npos || line.find("\"dev\":\"port\"") != std::string::npos) continue;
+        size_t name_end = line.find('"', op + 6);
+        out += line.substr(op + 6, name_end - op - 6);
+        for (size_t at = line.find(':', name_end); at != std::string::npos; at = line.find(':', at + 1))
+            out += ' ' + line.substr(at + 1, line.find_first_of(",}", at) - at - 1);
+        if (line.find("\"stored\":0") != std::string::npos) out += " (nothing stored)";
+        out += "; ";
+    }
+    return out;
+}
 
-struct FaultCase {
+TEST(Coprotest, CallsOfASoundRunInOrder) {
+    const std::string prep = "fninit; fwait; fnstcw 895; fwait; fldcw 895; fwait; ";
+    const std::string clex = "fnclex; fwait; ";
+    const std::string underflow = "ffree 0; fwait; fild 1; fwait; fadd 0 1; fwait; fist -32768; fwait; ";
+    const std::string expected =
+        "fninit; fwait; fnstsw 0; "                                      // step 8
+        "smsw 65520; lmsw 65522; fwait; fninit; fwait; fnstsw 0; "      // steps 10, 11
+        + prep + underflow + "fnstsw 14337; fwait; "                    // test 1
+        + clex + prep + underflow + "fnstsw 14337; fwait; "             // test 2
+        + clex + prep + "fild -32768; fwait; fild 1; fwait; fadd 0 1; fwait; fnstsw 12288; fwait; "
+                        "fist -32767; fwait; fist -32767; fwait; "      // test 3
+        + clex + prep + "fild -32768; fwait; fild 1; fwait; fcom 1; fwait; fist 1; fwait; fist 1; fwait; "
+                        "fnstsw 12288; fwait; "                         // test 4
+        + clex + prep + "fild 0; fwait; fild 1; fwait; fdiv 0 1; fwait; fist -32768; fwait; "
+                        "fist -32768; fwait; fnstsw 12293; fwait; "     // test 5
+        + clex + prep + "fild -32768; fwait; fadd 0 0; fwait; fist -32768; fwait; fnstsw 14337; fwait; "
+        + clex + prep + "fild -32768; fwait; fsub 0 0; fwait; fist 0; fwait; fnstsw 14336; fwait; "
+        + clex + prep + "fild -32768; fwait; fild 0; fwait; fmul 0 1; fwait; fist 0; fwait; fist 0; fwait; "
+                        "fnstsw 12288; fwait; "                         // test 8
+        + clex + prep + "fild 0; fwait; fild 0; fwait; fdiv 0 1; fwait; fnstsw 12289; fwait; "
+                        "fist -32768; fwait; fist -32768; fwait; "      // test 9
+        + clex + prep + "fild -32768; fwait; fild 0; fwait; fcom 1; fwait; fnstsw 12288; fwait; "
+        + "fwait; fnclex; fwait; fninit; ";                             // step 17
+    TempMachine pc(emulated());
+    EXPECT_EQ(calls(run(pc, "", "").trace), expected);
+}
+
+// --- failures: the named faults, each against the check that catches it
+
+struct FailureCase {
+    const char* name;
     const char* fault;
-    int tests_run;  // tests 1 to n ran; the last one failed
+    const char* keys;
+    const char* tail;
+    int exit_status;
+    int passes;
+    int tests_run;  // the last test of each pass that ran failed, unless all passed
+    const char* row2;
+    const char* row16;
 };
 
-class FaultCaught : public ::testing::TestWithParam<FaultCase> {};
+constexpr const char* test_error = "COPROCESSOR     ERROR";
+constexpr const char* initialize_error = "COPROCESSOR INITIALIZE ERROR";
+constexpr const char* answered_n = "Do you want a printout (Y/N)? N";
 
-TEST_P(FaultCaught, ByItsTestWithTheErrorAndThePrintoutOffer) {
-    TempMachine pc(emulated(GetParam().fault));
-    Outcome r = run(pc, "N<Enter>", "");
-    EXPECT_EQ(r.result.exit_status, 1);
-    EXPECT_EQ(r.tests_run(), GetParam().tests_run);
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, ShowTheErrorAndOfferAPrintout) {
+    const FailureCase& c = GetParam();
+    TempMachine pc(emulated(c.fault));
+    Outcome r = run(pc, c.keys, c.tail);
+    EXPECT_EQ(r.result.exit_status, c.exit_status);
+    EXPECT_EQ(r.passes(), c.passes);
+    EXPECT_EQ(r.tests_run(), c.tests_run);
     EXPECT_EQ(r.successes(), 0);
     EXPECT_EQ(r.row(0), padded("COPROCESSOR TEST"));
-    EXPECT_EQ(r.row(2), padded("COPROCESSOR     ERROR"));
-    EXPECT_EQ(r.row(16), padded("Do you want a printout (Y/N)? N"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, FaultCaught,
-                         ::testing::Values(FaultCase{"unmasked-invalid", 1}, FaultCase{"stack-top-stuck", 3},
-                                           FaultCase{"compare-unordered", 4},
-                                           FaultCase{"unmasked-zero-divide", 5}),
-                         [](const auto& info) {
-                             std::string name = info.param.fault;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
-
-TEST(Coprotest, FailedTestSkipsTheRestOfThePassAndTheNextPassStartsAfresh) {
-    TempMachine pc(emulated("compare-unordered"));
-    Outcome r = run(pc, "N<Enter>N<Enter>N<Enter>", "3");
-    EXPECT_EQ(r.result.exit_status, 1);
-    EXPECT_EQ(r.passes(), 3);
-    EXPECT_EQ(r.tests_run(), 12);
-    EXPECT_EQ(r.row(0), padded("COPROCESSOR TEST"));
-    EXPECT_EQ(r.row(2), padded("COPROCESSOR     ERROR"));
-}
-
-TEST(Coprotest, StopOptionEndsAtTheFirstFailure) {
-    TempMachine pc(emulated("compare-unordered"));
-    Outcome r = run(pc, "N<Enter>", "16387");
-    EXPECT_EQ(r.result.exit_status, 1);
-    EXPECT_EQ(r.passes(), 1);
-    EXPECT_EQ(r.tests_run(), 4);
-}
-
-TEST(Coprotest, EveryFailureWaitsForItsAnswer) {
-    TempMachine pc(emulated("compare-unordered"));
-    Outcome r = run(pc, "N<Enter>", "2");
-    EXPECT_EQ(r.result.exit_status, 124);  // the second offer found no key
-    EXPECT_EQ(r.passes(), 2);
-}
-
-TEST(Coprotest, BusyStuckShowsTheInitialisationErrorAndRunsTheTestsWithoutSuccess) {
-    TempMachine pc(emulated("busy-stuck"));
-    Outcome r = run(pc, "N<Enter>N<Enter>", "2");
-    EXPECT_EQ(r.result.exit_status, 1);
-    EXPECT_EQ(r.passes(), 2);
-    EXPECT_EQ(r.tests_run(), 20);
-    EXPECT_EQ(r.successes(), 0);
-    EXPECT_EQ(r.row(2), padded("COPROCESSOR INITIALIZE ERROR"));
-    EXPECT_EQ(r.row(16), padded("Do you want a printout (Y/N)? N"));
-    // The tests passed: nothing was written below the offer.
+    EXPECT_EQ(r.row(2), padded(c.row2));
+    EXPECT_EQ(r.row(16), padded(c.row16));
+    // Nothing was written below the offer: no later report in the pass.
     EXPECT_EQ(r.row(17), padded(""));
     EXPECT_EQ(r.row(18), padded(""));
 }
 
-TEST(Coprotest, BusyStuckWithTheStopOptionEndsBeforeTheTests) {
-    TempMachine pc(emulated("busy-stuck"));
-    Outcome r = run(pc, "N<Enter>", "16389");
-    EXPECT_EQ(r.result.exit_status, 1);
-    EXPECT_EQ(r.passes(), 1);
-    EXPECT_EQ(r.tests_run(), 0);
-    EXPECT_EQ(r.row(2), padded("COPROCESSOR INITIALIZE ERROR"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Failures,
+    ::testing::Values(
+        FailureCase{"unmasked_invalid", "unmasked-invalid", "N<Enter>", "", 1, 1, 1, test_error, answered_n},
+        FailureCase{"stack_top_stuck", "stack-top-stuck", "N<Enter>", "", 1, 1, 3, test_error, answered_n},
+        FailureCase{"compare_unordered", "compare-unordered", "N<Enter>", "", 1, 1, 4, test_error, answered_n},
+        FailureCase{"unmasked_zero_divide", "unmasked-zero-divide", "N<Enter>", "", 1, 1, 5, test_error,
+                    answered_n},
+        // A failed test skips the rest of its pass; the next pass starts afresh.
+        FailureCase{"next_pass_after_a_failure", "compare-unordered", "N<Enter>N<Enter>N<Enter>", "3", 1, 3, 12,
+                    test_error, answered_n},
+        FailureCase{"stop_option_ends_at_the_first_failure", "compare-unordered", "N<Enter>", "16387", 1, 1, 4,
+                    test_error, answered_n},
+        // The second offer found no key.
+        FailureCase{"every_failure_waits_for_its_answer", "compare-unordered", "N<Enter>", "2", 124, 2, 8,
+                    test_error, "Do you want a printout (Y/N)? "},
+        // The tests run after the initialisation error, pass, and still
+        // show no "Test Successful".
+        FailureCase{"busy_stuck_runs_the_tests_without_success", "busy-stuck", "N<Enter>N<Enter>", "2", 1, 2, 20,
+                    initialize_error, answered_n},
+        FailureCase{"busy_stuck_with_the_stop_option_ends_before_the_tests", "busy-stuck", "N<Enter>", "16389", 1,
+                    1, 0, initialize_error, answered_n}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- no coprocessor ---------------------------------------------------
 
