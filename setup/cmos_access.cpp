@@ -1,6 +1,7 @@
 #include "setup/cmos_access.h"
 
 #include "platform/ports.h"
+#include "setup/cmos_encoding.h"
 
 namespace setup {
 
@@ -23,6 +24,16 @@ void cmos_write(uint8_t reg, uint8_t value) {
     platform::io_delay();
     platform::port_out(cmos_data_port, value);
     platform::io_delay();
+}
+
+uint16_t cmos_read_word(uint8_t high_reg, uint8_t low_reg) {
+    uint16_t high = uint16_t(cmos_read(high_reg) << 8);
+    return uint16_t(high | cmos_read(low_reg));
+}
+
+uint8_t read_disk_type(uint8_t nibble, uint8_t ext_reg) {
+    nibble &= 0x0F;
+    return stored_disk_type(nibble, nibble == 0x0F ? cmos_read(ext_reg) : 0);
 }
 
 }  // namespace setup

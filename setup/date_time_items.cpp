@@ -29,14 +29,11 @@ void edit_digits(uint8_t row, uint8_t col, uint8_t last_col) {
     col = first_digit_col;
     for (;;) {
         uint8_t key = conlib::read_key();
-        if (auto result = field_result_of_key(key)) {
-            field_result = *result;
-            return;
-        }
+        if (ends_field(key)) return;
         if (key == 0x08) {
             col = column_after_backspace(col);
             conlib::set_cursor(row, col);
-        } else if (key >= '0' && key <= '9') {
+        } else if (is_digit(key)) {
             conlib::put_char_attr(key, conlib::normal_attr);
             col = column_after_digit(col, last_col);
             conlib::set_cursor(row, col);

@@ -7,6 +7,9 @@ namespace setup {
 // set_cursor, then the text through the standard output stream.
 void print_at(uint8_t row, uint8_t col, const char* text);
 
+// A digit key or a digit cell, "0" to "9".
+inline bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
+
 // The character of one cell: set_cursor there, then read it.
 uint8_t read_cell(uint8_t row, uint8_t col);
 // The cell's character less '0', untested for being a digit.

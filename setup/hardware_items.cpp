@@ -13,17 +13,6 @@ namespace setup {
 
 namespace {
 
-bool is_digit(uint8_t key) { return key >= '0' && key <= '9'; }
-
-// Sets field_result when the key ends the field.
-bool ends_field(uint8_t key) {
-    if (auto result = field_result_of_key(key)) {
-        field_result = *result;
-        return true;
-    }
-    return false;
-}
-
 // Index 0 leaves the field as it was shown; the first Space shows the
 // first text, whatever the field held, and the list wraps.
 template <int N>

@@ -16,6 +16,14 @@ std::optional<int16_t> field_result_of_key(uint8_t key) {
     }
 }
 
+bool ends_field(uint8_t key) {
+    if (auto result = field_result_of_key(key)) {
+        field_result = *result;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 struct Moves {

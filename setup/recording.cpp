@@ -10,8 +10,6 @@ namespace setup {
 
 namespace {
 
-bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
-
 // One packed BCD byte from two digit cells; false when a cell holds no
 // digit (the editors never leave one, but a clock that returned a nibble
 // above 9 shows one).
@@ -32,12 +30,8 @@ uint8_t disk_type_of_field(uint8_t col, bool drive_c) {
     if (is_digit(first) && second == ' ') return uint8_t(first - '0');
     if (is_digit(first) && is_digit(second)) return uint8_t(10 * (first - '0') + (second - '0'));
     uint8_t disks = cmos_read(reg::fixed_disk);
-    if (drive_c) {
-        uint8_t nibble = uint8_t(disks >> 4);
-        return stored_disk_type(nibble, nibble == 0x0F ? cmos_read(reg::disk_c_ext_type) : 0);
-    }
-    uint8_t nibble = uint8_t(disks & 0x0F);
-    return stored_disk_type(nibble, nibble == 0x0F ? cmos_read(reg::disk_d_ext_type) : 0);
+    if (drive_c) return read_disk_type(uint8_t(disks >> 4), reg::disk_c_ext_type);
+    return read_disk_type(uint8_t(disks & 0x0F), reg::disk_d_ext_type);
 }
 
 // The digits from column 28 rightwards, as long as there are digits; no
@@ -51,8 +45,18 @@ uint16_t ext_memory_of_field() {
         kb = uint16_t(kb * 10 + (ch - '0'));
     }
     if (col > ext_memory_col) return kb;
-    uint16_t stored = uint16_t(cmos_read(reg::ext_high) << 8);
-    return uint16_t(stored | cmos_read(reg::ext_low));
+    return cmos_read_word(reg::ext_high, reg::ext_low);
+}
+
+// BIOS time-of-day set function `ah` (05h date, 03h time).
+void set_clock(uint8_t ah, uint8_t ch, uint8_t cl, uint8_t dh, uint8_t dl) {
+    platform::Regs r;
+    r.ah = ah;
+    r.ch = ch;
+    r.cl = cl;
+    r.dh = dh;
+    r.dl = dl;
+    platform::int1a(r);
 }
 
 void update_equipment(uint8_t (*change)(uint8_t eq, uint8_t value), uint8_t value) {
@@ -68,13 +72,7 @@ void set_clock_date() {
     digits = read_bcd_pair(date_row, 17, century) && digits;
     digits = read_bcd_pair(date_row, 19, year) && digits;
     if (!digits) return;  // the clock keeps its date rather than a non-BCD one
-    platform::Regs r;
-    r.ah = 0x05;
-    r.ch = century;
-    r.cl = year;
-    r.dh = month;
-    r.dl = day;
-    platform::int1a(r);
+    set_clock(0x05, century, year, month, day);
 }
 
 void set_clock_time() {
@@ -83,13 +81,7 @@ void set_clock_time() {
     digits = read_bcd_pair(time_row, 14, minutes) && digits;
     digits = read_bcd_pair(time_row, 17, seconds) && digits;
     if (!digits) return;  // the clock keeps its time rather than a non-BCD one
-    platform::Regs r;
-    r.ah = 0x03;
-    r.ch = hours;
-    r.cl = minutes;
-    r.dh = seconds;
-    r.dl = 0x00;  // standard time
-    platform::int1a(r);
+    set_clock(0x03, hours, minutes, seconds, 0x00);  // DL 00h: standard time
 }
 
 void record_setup() {
@@ -118,8 +110,7 @@ void record_setup() {
     if (auto kb = main_memory_of_char(read_cell(main_memory_row, main_memory_col))) {
         base = *kb;
     } else {
-        base = uint16_t(cmos_read(reg::base_high) << 8);
-        base = uint16_t(base | cmos_read(reg::base_low));
+        base = cmos_read_word(reg::base_high, reg::base_low);
     }
     cmos_write(reg::base_high, uint8_t(base >> 8));
     cmos_write(reg::base_low, uint8_t(base));

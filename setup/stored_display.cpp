@@ -17,10 +17,16 @@ void show_bcd(uint8_t row, uint8_t col, uint8_t bcd) {
     put_cell(row, uint8_t(col + 1), bcd_second_char(bcd));
 }
 
-void show_clock_date() {
+// BIOS time-of-day read function `ah` (04h date, 02h time).
+platform::Regs read_clock(uint8_t ah) {
     platform::Regs r;
-    r.ah = 0x04;
+    r.ah = ah;
     platform::int1a(r);
+    return r;
+}
+
+void show_clock_date() {
+    platform::Regs r = read_clock(0x04);
     show_bcd(date_row, 14, r.dl);  // day
     show_bcd(date_row, 11, r.dh);  // month
     show_bcd(date_row, 17, r.ch);  // century
@@ -41,8 +47,7 @@ void show_disk_type(uint8_t col, uint8_t nibble, uint8_t ext_reg) {
         write_field_text("***");
         return;
     }
-    uint8_t ext = nibble == 0x0F ? cmos_read(ext_reg) : 0;
-    show_small_number(stored_disk_type(nibble, ext));
+    show_small_number(read_disk_type(nibble, ext_reg));
 }
 
 void show_ext_memory(uint16_t kb) {
@@ -58,9 +63,7 @@ void show_ext_memory(uint16_t kb) {
 }  // namespace
 
 void show_clock_time() {
-    platform::Regs r;
-    r.ah = 0x02;
-    platform::int1a(r);
+    platform::Regs r = read_clock(0x02);
     show_bcd(time_row, 11, r.ch);  // hours
     show_bcd(time_row, 14, r.cl);  // minutes
     show_bcd(time_row, 17, r.dh);  // seconds
@@ -89,15 +92,12 @@ void show_stored_setup() {
     conlib::set_cursor(video_row, video_col);
     write_field_text(video_text(uint8_t(equipment >> 4 & 3)));
 
-    uint16_t base = uint16_t(cmos_read(reg::base_high) << 8);
-    base = uint16_t(base | cmos_read(reg::base_low));
-    if (const char* text = main_memory_text(base)) {
+    if (const char* text = main_memory_text(cmos_read_word(reg::base_high, reg::base_low))) {
         conlib::set_cursor(main_memory_row, main_memory_col);
         write_field_text(text);
     }
 
-    uint16_t ext = uint16_t(cmos_read(reg::ext_high) << 8);
-    ext = uint16_t(ext | cmos_read(reg::ext_low));
+    uint16_t ext = cmos_read_word(reg::ext_high, reg::ext_low);
     show_ext_memory(ext);
     ext_memory_kb = ext;
 
