@@ -120,6 +120,7 @@ uint8_t DosConsole::read_char(bool check_break) {
         extended_half_ = false;
         return pending_scan_;
     }
+    if (check_break) check_break_waiting();
     Keystroke k = m_.keyboard().read();
     if (check_break && is_break(k)) do_break();
     if (k.ctrl_break) k = Keystroke{};  // the BIOS's zero word
@@ -164,6 +165,7 @@ void DosConsole::buffered_input(uint8_t* buffer) {
     int count = 0;
     Video& v = m_.video();
     for (;;) {
+        check_break_waiting();
         Keystroke k = m_.keyboard().read();
         if (is_break(k)) do_break();
         if (k.ascii == 0) continue;  // extended keys do nothing here

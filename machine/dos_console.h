@@ -24,7 +24,6 @@ public:
     uint64_t beeps() const { return beeps_; }
 
 private:
-    void display_output(uint8_t ch);
     uint8_t read_char(bool check_break);
     void buffered_input(uint8_t* buffer);
     bool input_waiting(bool check_break);

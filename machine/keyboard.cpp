@@ -18,12 +18,17 @@ Keystroke Keyboard::read() {
     return key;
 }
 
+void Keyboard::push(const Keystroke& key) {
+    if (key.ctrl_break) queue_.clear();
+    queue_.push_back(key);
+}
+
 bool Keyboard::pending() {
     if (!queue_.empty()) return true;
     Keystroke key;
     Host* host = m_.host();
     if (host && host->poll_key(m_, key)) {
-        queue_.push_back(key);
+        push(key);
         return true;
     }
     return false;
@@ -40,7 +45,7 @@ bool Keyboard::break_waiting() {
     // type-ahead the host holds.
     Keystroke key;
     Host* host = m_.host();
-    while (host && host->poll_key(m_, key)) queue_.push_back(key);
+    while (host && host->poll_key(m_, key)) push(key);
     for (const Keystroke& k : queue_)
         if (k.ctrl_break) return true;
     return false;

@@ -31,7 +31,9 @@ public:
     // Discards the queue and the host's type-ahead.
     void flush();
     size_t queued() const { return queue_.size(); }
-    void push(const Keystroke& key) { queue_.push_back(key); }
+    // A key typed: into the buffer. A Ctrl-Break empties the buffer first,
+    // as the BIOS does when it is typed; its zero word stays.
+    void push(const Keystroke& key);
 
 private:
     Machine& m_;

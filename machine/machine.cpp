@@ -35,7 +35,9 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
     cmos_->clock_changed();
 }
 
-Machine::~Machine() = default;
+// The clock ran on during the run: the file's clock registers take the
+// time it stopped at, so the image between runs is the chip as last seen.
+Machine::~Machine() { cmos_->clock_changed(); }
 
 Machine& Machine::current() {
     assert(current_machine && "no current machine");

@@ -101,6 +101,27 @@ TEST(Cmos, ClockRegistersFollowTheClockAndTheFileIsRefreshedAtStart) {
     }
 }
 
+// A running clock moves on during a run; the machine's end brings the
+// clock registers of the file up to the time it stopped at.
+TEST(Cmos, TheFileTakesTheClockRegistersAgainWhenTheMachineEnds) {
+    TempFolder folder;
+    folder.write("cmos.bin", coretest::cmos_image(0));
+    sys_seconds host = at(1990, 6, 1, 9, 0, 0);
+    {
+        machine::Machine m(coretest::make_config(folder));  // host clock, no offset
+        m.clock().set_time_source([&] { return host; });
+        host += minutes{75} + seconds{7};
+    }
+    std::string file = folder.read("cmos.bin");
+    EXPECT_EQ(uint8_t(file[0x00]), 0x07);
+    EXPECT_EQ(uint8_t(file[0x02]), 0x15);
+    EXPECT_EQ(uint8_t(file[0x04]), 0x10);
+    EXPECT_EQ(uint8_t(file[0x07]), 0x01);
+    EXPECT_EQ(uint8_t(file[0x08]), 0x06);
+    EXPECT_EQ(uint8_t(file[0x09]), 0x90);
+    EXPECT_EQ(uint8_t(file[0x32]), 0x19);
+}
+
 TEST(Cmos, AClockRegisterWriteSetsTheClock) {
     CoreMachine m(fixed_1987);
     cmos_write(0x09, 0x91);

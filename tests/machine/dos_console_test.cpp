@@ -223,6 +223,28 @@ TEST(DosRead, BreakDuringLineInputAndOutputAndStatus) {
     }
 }
 
+// A Ctrl-Break typed behind other keys is seen before them by every call
+// that checks for it: the BIOS dropped those keys when it was typed.
+TEST(DosRead, CtrlBreakTypedBehindOtherKeysEndsTheNextReadOrLine) {
+    {
+        CoreMachine m;
+        m.host.typeahead.push_back({'k', 0x25, false});
+        m.host.typeahead.push_back({0, 0, true});
+        EXPECT_EQ(ends_program([] { read08(); }).reason, EndReason::ctrl_break);
+        EXPECT_EQ(m.row(0), "^C");
+    }
+    {
+        CoreMachine m;
+        at(m, 2, 0);
+        m.host.type("a");
+        m.host.typeahead.push_back({'k', 0x25, false});
+        m.host.typeahead.push_back({0, 0, true});
+        Line l(5);
+        EXPECT_EQ(ends_program([&] { l.read(); }).reason, EndReason::ctrl_break);
+        EXPECT_EQ(m.row(2), "^C");
+    }
+}
+
 TEST(DosStatus, ScriptKeysAreNotPendingFlushThenRead) {
     CoreMachine m;
     m.host.type("7");

@@ -72,3 +72,22 @@ TEST(Keyboard, Int16GivesAsciiAndScanAtOnce) {
               "{\"dev\":\"kbd\",\"ah\":0,\"al\":0,\"scan\":72}\n"
               "{\"dev\":\"kbd\",\"ah\":0,\"al\":0,\"scan\":0}\n");
 }
+
+// The BIOS empties its buffer when Ctrl-Break is typed: the keys typed
+// ahead of it are gone, and the break's zero word is what comes next.
+TEST(Keyboard, CtrlBreakDropsTheKeysTypedAheadOfIt) {
+    CoreMachine m;
+    m.m->keyboard().push({'1', 2, false});
+    m.host.typeahead.push_back({'2', 3, false});
+    m.host.typeahead.push_back({0, 0, true});
+    m.host.typeahead.push_back({'3', 4, false});
+    EXPECT_TRUE(m.m->keyboard().break_waiting());
+    EXPECT_EQ(m.m->keyboard().queued(), 2u);
+    platform::Regs r;
+    platform::int16(r);
+    EXPECT_EQ(r.ax(), 0);
+    EXPECT_EQ(m.m->keyboard().read().ascii, '3');
+    m.m->keyboard().push({'4', 5, false});
+    m.m->keyboard().push({0, 0, true});
+    EXPECT_EQ(m.m->keyboard().queued(), 1u);
+}
