@@ -52,67 +52,26 @@ DiskDrive* DiskController::drive(uint8_t number) {
 void DiskController::int13(platform::Regs& r, std::span<uint8_t> es_bx) {
     const uint8_t function = r.ah;
     DiskDrive* d = drive(r.dl);
-    Result result = at_ ? at_call(r, es_bx, d) : xt_call(r, es_bx, d);
+    Result result = call(r, es_bx, d);
     r.ah = result.status;
     r.cf = result.status != st::ok;
     if (function != 0x01) last_status_ = result.status;
     trace(function, r, result.ids, function == 0x05 || function == 0x06);
 }
 
-DiskController::Result DiskController::at_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {
-    switch (r.ah) {
-    case 0x01:
-        return {last_status_};
-    case 0x08:
-        return {parameters(r, d)};
-    case 0x00:
-    case 0x02:
-    case 0x05:
-    case 0x11:
-        break;
-    default:  // 06h, 07h and 0Fh are XT functions
-        return {st::bad_command};
-    }
-    if (!d) return {st::time_out};
-    switch (r.ah) {
-    case 0x00:
-        return {st::ok};
-    case 0x02:
-        return {read(r, es_bx, d)};
-    case 0x05: {
-        // The ID table: the track takes the first `sectors` pairs; AL is not used.
-        if (es_bx.size() < sector_bytes) return {st::dma_boundary};
-        TrackRecord t;
-        t.kind = TrackKind::formatted;
-        t.count = d->geometry().sectors;
-        for (int i = 0; i < t.count; ++i) t.ids[i] = SectorId{es_bx[2 * i], es_bx[2 * i + 1]};
-        uint8_t status = d->format(packed_cylinder(r), r.dh, t, at_fill);
-        if (status != st::ok) return {status};
-        written_ = t;
-        return {st::ok, &written_};
-    }
-    default:  // 11h
-        return {d->recalibrate()};
+// The functions each controller has; any other answers bad command.
+bool DiskController::serves(uint8_t function) const {
+    switch (function) {
+    case 0x00: case 0x01: case 0x02: case 0x05: case 0x08: case 0x11: return true;
+    case 0x06: case 0x07: case 0x0F: return !at_;  // XT functions
+    default: return false;
     }
 }
 
-DiskController::Result DiskController::xt_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {
-    switch (r.ah) {
-    case 0x01:
-        return {last_status_};
-    case 0x08:
-        return {parameters(r, d)};
-    case 0x00:
-    case 0x02:
-    case 0x05:
-    case 0x06:
-    case 0x07:
-    case 0x0F:
-    case 0x11:
-        break;
-    default:
-        return {st::bad_command};
-    }
+DiskController::Result DiskController::call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {
+    if (!serves(r.ah)) return {st::bad_command};
+    if (r.ah == 0x01) return {last_status_};
+    if (r.ah == 0x08) return {parameters(r, d)};
     if (!d) return {st::time_out};
     switch (r.ah) {
     case 0x00:
@@ -120,17 +79,9 @@ DiskController::Result DiskController::xt_call(platform::Regs& r, std::span<uint
     case 0x02:
         return {read(r, es_bx, d)};
     case 0x05:
-    case 0x06: {
-        // 06h formats the track and marks it bad as a whole; its IDs carry
-        // the bad flag as well.
-        bool bad = r.ah == 0x06;
-        TrackRecord t = interleaved_track(d->geometry().sectors, r.al, bad ? bad_sector_flag : 0,
-                                          bad ? TrackKind::marked_bad : TrackKind::formatted);
-        uint8_t status = d->format(packed_cylinder(r), r.dh, t, sector_buffer_);
-        if (status != st::ok) return {status};
-        written_ = t;
-        return {st::ok, &written_};
-    }
+        return at_ ? format_from_table(r, es_bx, *d) : format_interleaved(r, *d, false);
+    case 0x06:
+        return format_interleaved(r, *d, true);
     case 0x07:
         return {format_drive(r, *d)};
     case 0x0F:
@@ -140,6 +91,35 @@ DiskController::Result DiskController::xt_call(platform::Regs& r, std::span<uint
     default:  // 11h
         return {d->recalibrate()};
     }
+}
+
+// AT 05h: the track takes the first `sectors` pairs of the ID table; AL is
+// not used.
+DiskController::Result DiskController::format_from_table(platform::Regs& r, std::span<uint8_t> es_bx,
+                                                         DiskDrive& d) {
+    if (es_bx.size() < sector_bytes) return {st::dma_boundary};
+    TrackRecord t;
+    t.kind = TrackKind::formatted;
+    t.count = d.geometry().sectors;
+    for (int i = 0; i < t.count; ++i) t.ids[i] = SectorId{es_bx[2 * i], es_bx[2 * i + 1]};
+    return format_track(r, d, t, at_fill);
+}
+
+// XT 05h and 06h: the IDs at the interleave in AL, data from the sector
+// buffer. 06h formats the track and marks it bad as a whole; its IDs carry
+// the bad flag as well.
+DiskController::Result DiskController::format_interleaved(platform::Regs& r, DiskDrive& d, bool bad) {
+    TrackRecord t = interleaved_track(d.geometry().sectors, r.al, bad ? bad_sector_flag : 0,
+                                      bad ? TrackKind::marked_bad : TrackKind::formatted);
+    return format_track(r, d, t, sector_buffer_);
+}
+
+DiskController::Result DiskController::format_track(platform::Regs& r, DiskDrive& d, const TrackRecord& t,
+                                                    std::span<const uint8_t> fill) {
+    uint8_t status = d.format(packed_cylinder(r), r.dh, t, fill);
+    if (status != st::ok) return {status};
+    written_ = t;
+    return {st::ok, &written_};
 }
 
 uint8_t DiskController::read(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d) {

@@ -33,8 +33,11 @@ private:
         uint8_t status = 0;
         const TrackRecord* ids = nullptr;  // what a format call wrote, for the trace
     };
-    Result at_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
-    Result xt_call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
+    bool serves(uint8_t function) const;
+    Result call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
+    Result format_from_table(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive& d);
+    Result format_interleaved(platform::Regs& r, DiskDrive& d, bool bad);
+    Result format_track(platform::Regs& r, DiskDrive& d, const TrackRecord& t, std::span<const uint8_t> fill);
     uint8_t read(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
     uint8_t parameters(platform::Regs& r, DiskDrive* d);
     uint8_t format_drive(platform::Regs& r, DiskDrive& d);

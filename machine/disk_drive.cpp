@@ -4,18 +4,8 @@
 
 namespace machine {
 
-namespace {
-DiskGeometry geometry_of(const DriveSpec& spec) {
-    DiskGeometry g{spec.cylinders, spec.heads, spec.sectors};
-    if (!g.valid())
-        throw LoadError{file_label(spec.image), "impossible geometry " + std::to_string(g.cylinders) + "x" +
-                                                    std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
-    return g;
-}
-}  // namespace
-
 DiskDrive::DiskDrive(const DriveSpec& spec)
-    : geometry_(geometry_of(spec)),
+    : geometry_(checked_geometry(spec, spec.image)),
       store_(spec.track_store, geometry_),
       image_(spec.image, geometry_.image_bytes()),
       defects_(spec.defects),

@@ -149,6 +149,12 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 
 std::string file_label(const std::filesystem::path& path) { return path.filename().string(); }
 
+DiskGeometry checked_geometry(const DriveSpec& spec, const std::filesystem::path& file) {
+    DiskGeometry g{spec.cylinders, spec.heads, spec.sectors};
+    if (!g.valid()) throw LoadError{file_label(file), "impossible geometry " + geometry_text(g)};
+    return g;
+}
+
 DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes) {
     fd_ = open_existing(path, O_RDWR);
     struct stat st {};

@@ -18,6 +18,10 @@ namespace machine {
 // The name a load error shows for a drive file.
 std::string file_label(const std::filesystem::path& path);
 
+// The drive's geometry; throws LoadError naming `file` when no drive can
+// have it.
+DiskGeometry checked_geometry(const DriveSpec& spec, const std::filesystem::path& file);
+
 class DiskImage {
 public:
     // Opens the image for reading and writing; it must hold at least

@@ -7,19 +7,9 @@
 
 namespace machine {
 
-namespace {
-DiskGeometry geometry_of(const DriveSpec& spec) {
-    DiskGeometry g{spec.cylinders, spec.heads, spec.sectors};
-    if (!g.valid())
-        throw LoadError{file_label(spec.track_store), "impossible geometry " + std::to_string(g.cylinders) + "x" +
-                                                          std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
-    return g;
-}
-}  // namespace
-
 void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int> interleave,
                         const std::vector<TrackRef>& marked_bad) {
-    const DiskGeometry g = geometry_of(spec);
+    const DiskGeometry g = checked_geometry(spec, spec.track_store);
     std::vector<bool> bad(g.tracks());
     for (const TrackRef& t : marked_bad) {
         if (t.cylinder >= g.cylinders || t.head >= g.heads)
@@ -41,7 +31,7 @@ void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int>
 }
 
 DriveFormatState inspect_drive(const DriveSpec& spec) {
-    const DiskGeometry g = geometry_of(spec);
+    const DiskGeometry g = checked_geometry(spec, spec.track_store);
     const std::vector<TrackRecord> tracks = read_track_store(spec.track_store, g);
     DiskImage image(spec.image, g.image_bytes());  // the image must load too
     DriveFormatState s;
