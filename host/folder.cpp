@@ -2,7 +2,6 @@
 #include "host/folder.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,27 +177,6 @@ std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config) {
     set_word(r, ext_copy_low, default_extended_kb);
     store_checksum(r);
     return r;
-}
-
-FolderLock::FolderLock(const fs::path& dir) {
-    const fs::path p = dir / lock_file_name;
-    fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) {
-        int e = errno;
-        if (e == ENOENT && !fs::is_directory(dir)) throw machine::LoadError{dir.string(), "missing"};
-        throw machine::LoadError{p.string(), std::string("cannot be opened (") + std::strerror(e) + ")"};
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        int e = errno;
-        ::close(fd_);
-        fd_ = -1;
-        if (e == EWOULDBLOCK) throw machine::LoadError{dir.string(), "in use by another program"};
-        throw machine::LoadError{p.string(), std::string("cannot be locked (") + std::strerror(e) + ")"};
-    }
-}
-
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace host

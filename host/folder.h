@@ -62,14 +62,18 @@ void create_missing_state(const machine::MachineConfig& config, const CreateOpti
 std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config);
 
 // Held while a program runs on the folder; a second holder is refused.
+// The lock file it makes goes again with the lock unless keep() is called
+// once the folder has loaded: a folder refused is left as it was.
 class FolderLock {
 public:
     explicit FolderLock(const std::filesystem::path& dir);  // throws machine::LoadError
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+    void keep();
 private:
     int fd_ = -1;
+    std::filesystem::path made_;  // the lock file this lock made, until kept
 };
 
 }  // namespace host

@@ -16,6 +16,7 @@
 
 #include "host/folder.h"
 #include "host/folder_paths.h"
+#include "machine/fpu.h"
 
 namespace fs = std::filesystem;
 
@@ -187,6 +188,10 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
     c.fpu_fault = string(*fpu, "fpu", "fault", "");
     if (!c.fpu_fault.empty() && c.fpu_kind != machine::FpuKind::emulated)
         fail("'fpu.fault' is for kind \"emulated\" only");
+    // Checked here as the machine checks it, so that every user of the
+    // folder (the programs, pcmachine show and create) refuses it alike.
+    if (!machine::parse_fpu_fault(c.fpu_fault))
+        fail("'fpu.fault' is \"" + c.fpu_fault + "\", not a fault of the emulated unit");
     c.fpu_switch = boolean(*fpu, "fpu", "switch", true);
 
     Resolver resolve{root, {}};

@@ -104,8 +104,8 @@ HostOptions parse_options(const std::vector<std::string_view>& args, bool takes_
     }
     if (i < args.size()) {
         if (!takes_tail) refuse("unexpected argument '" + std::string(args[i]) + "' (see --help)");
-        for (; i < args.size(); ++i) {
-            if (!o.tail.empty()) o.tail += ' ';
+        for (size_t first = i; i < args.size(); ++i) {
+            if (i > first) o.tail += ' ';
             o.tail += args[i];
         }
     }
@@ -115,7 +115,8 @@ HostOptions parse_options(const std::vector<std::string_view>& args, bool takes_
 MachineDir machine_dir(const HostOptions& options, const std::function<std::string(const char*)>& env) {
     if (options.machine) return {*options.machine, false};
     if (std::string d = env("PCMAINT_MACHINE"); !d.empty()) return {d, true};
-    if (std::string d = env("XDG_DATA_HOME"); !d.empty())
+    // A relative XDG_DATA_HOME is no base at all (the XDG rule): passed over.
+    if (std::string d = env("XDG_DATA_HOME"); !d.empty() && std::filesystem::path(d).is_absolute())
         return {std::filesystem::path(d) / "pcmaint" / "machine", true};
     return {std::filesystem::path(env("HOME")) / ".local" / "share" / "pcmaint" / "machine", true};
 }
@@ -123,11 +124,14 @@ MachineDir machine_dir(const HostOptions& options, const std::function<std::stri
 std::string usage_text(std::string_view program, bool takes_tail) {
     std::string p(program);
     std::string text = "usage: " + p + " [host options]" + (takes_tail ? " [--] [tail ...]" : "") + "\n";
+    if (takes_tail) text += "The words after the host options, joined by single blanks, are the DOS command tail.\n";
     text +=
         "\n"
         "host options:\n"
-        "  --machine DIR          the machine folder (default $PCMAINT_MACHINE,\n"
-        "                         else $XDG_DATA_HOME/pcmaint/machine)\n"
+        "  --machine DIR          the machine folder (default $PCMAINT_MACHINE, else\n"
+        "                         $XDG_DATA_HOME/pcmaint/machine, else\n"
+        "                         ~/.local/share/pcmaint/machine; a default folder\n"
+        "                         gets the default machine on first use)\n"
         "  --keys TEXT            run headless, typing these keys\n"
         "  --keys-file FILE       the same, keys read from a file\n"
         "  --screen FILE          write screen snapshots as JSON lines\n"
@@ -137,12 +141,18 @@ std::string usage_text(std::string_view program, bool takes_tail) {
         "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
         "                         the clock starts there and stands still\n"
         "  --help, --version\n"
+        "  --                     ends the host options\n"
         "\n"
         "keys: printable characters as themselves; <Enter> <Esc> <Bksp> <Tab> <Space>\n"
         "<Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>\n"
         "<Ctrl-C> <Ctrl-Break> <lt> <xHH>; directives <snap> and <printer STATE>.\n"
         "Without a terminal and without --keys, standard input gives the keys and\n"
-        "the final screen goes to standard output.\n";
+        "the final screen goes to standard output.\n"
+        "\n"
+        "exit status: the program's DOS return code; 0 after a restart; 130 after\n"
+        "Ctrl-C or Ctrl-Break; 124 when the keys ran out; 64 a wrong command line;\n"
+        "66 an unreadable --keys-file; 73 a --screen or --trace file that cannot be\n"
+        "written; 78 a machine folder that does not load or is in use.\n";
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "host/exit_status.h"
@@ -66,11 +68,6 @@ void say(std::string_view name, std::string_view messages) {
     std::cerr.flush();
 }
 
-std::string env_or_empty(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 std::optional<std::string> read_whole_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -80,21 +77,42 @@ std::optional<std::string> read_whole_file(const std::string& path) {
     return s.str();
 }
 
-// The default folder is made on first use: only where no machine.toml is
-// and the folder is missing or empty, so no one's files are ever mixed in.
-bool make_default_if_missing(std::string_view name, const MachineDir& where) {
+// Whether a folder holds nothing but, at most, a lock file.
+bool holds_nothing(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename() != lock_file_name) return false;
+    return !ec;
+}
+
+// The default folder gets the default machine on first use: only where no
+// machine.toml is and the folder is missing or empty, so no one's files are
+// ever mixed in. It is made under the folder's lock, so a second program
+// started meanwhile is refused as on any folder in use, and the lock is
+// handed on to the run. A folder named by --machine is never made: a
+// mistyped name would otherwise give a fresh machine, and the program would
+// work on it unnoticed; `pcmachine create` makes one on purpose.
+void make_default_if_missing(std::string_view name, const MachineDir& where, std::optional<FolderLock>& lock) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!where.is_default || fs::exists(where.dir / machine_toml_name, ec)) return true;
-    if (fs::exists(where.dir, ec) && !fs::is_empty(where.dir, ec)) return true;  // load will say why
+    if (!where.is_default || fs::exists(where.dir / machine_toml_name, ec)) return;
+    if (fs::exists(where.dir, ec) && !holds_nothing(where.dir)) return;  // load will say why
     fs::create_directories(where.dir, ec);
-    if (ec) {
-        say(name, where.dir.string() + ": cannot make the machine folder: " + ec.message());
-        return false;
-    }
+    if (ec) throw machine::LoadError{where.dir.string(), "cannot be made (" + ec.message() + ")"};
+    lock.emplace(where.dir);
+    if (fs::exists(where.dir / machine_toml_name, ec) || !holds_nothing(where.dir)) return;
     create_default_folder(where.dir);
+    lock->keep();
     say(name, "made the default machine in " + where.dir.string());
-    return true;
+}
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    if (v && *v) return v;
+    // Without HOME, the account's own home: never the working folder.
+    if (std::string_view(name) == "HOME")
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "";
 }
 
 int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
@@ -127,12 +145,14 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
 
     const MachineDir where = machine_dir(options, env_or_empty);
     try {
-        if (!make_default_if_missing(name, where)) return exit_folder;
+        std::optional<FolderLock> lock;
+        make_default_if_missing(name, where, lock);
         // machine.toml is only read; the lock comes before any state file.
         machine::MachineConfig config = load_folder(where.dir);
         config.fixed_clock = options.clock;
-        FolderLock lock(where.dir);
+        if (!lock) lock.emplace(where.dir);
         machine::Machine m(config);
+        lock->keep();
 
         std::ofstream trace_out, screen_out;
         if (options.trace) {

@@ -190,3 +190,21 @@ TEST(FolderLock, ALockFileLinkedElsewhereIsNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FolderLock, ALockFileMadeGoesAgainUnlessTheFolderLoaded) {
+    TempDir tmp;
+    const fs::path file = tmp.path() / "machine.lock";
+    { host::FolderLock refused(tmp.path()); }
+    EXPECT_FALSE(fs::exists(file)) << "a refused folder keeps no lock file";
+    {
+        host::FolderLock loaded(tmp.path());
+        loaded.keep();
+    }
+    EXPECT_TRUE(fs::exists(file));
+    { host::FolderLock refused(tmp.path()); }
+    EXPECT_TRUE(fs::exists(file)) << "a lock file found is never taken away";
+}
+
+}  // namespace

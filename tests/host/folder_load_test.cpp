@@ -15,7 +15,7 @@ video = "mono"
 
 [fpu]
 kind = "emulated"
-fault = "stuck-c3"
+fault = "stack-top-stuck"
 switch = false
 
 [printer]
@@ -78,7 +78,7 @@ TEST_F(FolderLoad, EveryKeyOfTheSchemaIsRead) {
     EXPECT_EQ(c.cpu_mhz, 10u);
     EXPECT_EQ(c.video, machine::VideoKind::mono);
     EXPECT_EQ(c.fpu_kind, machine::FpuKind::emulated);
-    EXPECT_EQ(c.fpu_fault, "stuck-c3");
+    EXPECT_EQ(c.fpu_fault, "stack-top-stuck");
     EXPECT_FALSE(c.fpu_switch);
     EXPECT_EQ(c.printer_output, dir.path() / "out/print.txt");
     EXPECT_EQ(c.cmos_file, dir.path() / "cmos.bin");
@@ -148,6 +148,7 @@ TEST_F(FolderLoad, EachFaultIsOneLineNamingWhatIsWrong) {
         {"modle = 0xFC\n", "unknown key 'modle'"},
         {"[fpu]\nkind = \"x87\"\n", "'fpu.kind' is \"x87\", not one of host, emulated, none"},
         {"[fpu]\nkind = \"host\"\nfault = \"stuck\"\n", "'fpu.fault' is for kind \"emulated\" only"},
+        {"[fpu]\nkind = \"emulated\"\nfault = \"stuck\"\n", "'fpu.fault' is \"stuck\", not a fault of the emulated unit"},
         {"[fpu]\nswitch = 1\n", "'fpu.switch' must be true or false"},
         {"fpu = 1\n", "'fpu' must be a table"},
         {"[printer]\nstate = \"jammed\"\n",

@@ -43,6 +43,10 @@ TEST(Options, CommandTail) {
         {{"--keys", "x", "--"}, ""},
         {{"--", "--"}, "--"},
         {{"-x"}, "-x"},
+        // Every word counts, an empty one too: one blank between each two.
+        {{"", "5"}, " 5"},
+        {{"1", "", "2"}, "1  2"},
+        {{"1", ""}, "1 "},
     };
     for (const Case& c : cases) EXPECT_EQ(host::parse_options(c.args, true).tail, c.tail);
 }
@@ -103,6 +107,8 @@ TEST(Options, MachineFolderLookup) {
     env["HOME"] = "/home/op";
     EXPECT_EQ(host::machine_dir({}, lookup).dir, "/home/op/.local/share/pcmaint/machine");
     EXPECT_TRUE(host::machine_dir({}, lookup).is_default);
+    env["XDG_DATA_HOME"] = "data";  // relative: not a valid base, passed over
+    EXPECT_EQ(host::machine_dir({}, lookup).dir, "/home/op/.local/share/pcmaint/machine");
     env["XDG_DATA_HOME"] = "/data";
     EXPECT_EQ(host::machine_dir({}, lookup).dir, "/data/pcmaint/machine");
     env["PCMAINT_MACHINE"] = "/pcs/at";

@@ -95,6 +95,15 @@ TEST_F(Process, PathLeavingTheFolderIsRefused) {
     EXPECT_EQ(contents(pc.dir()), before);
 }
 
+TEST_F(Process, MissingStateFileIsRefusedAndNoLockFileIsLeft) {
+    fs::remove(pc.dir() / "cmos.bin");
+    const auto before = contents(pc.dir());
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 78);
+    expect_one_line(r, "cmos.bin: missing");
+    EXPECT_EQ(contents(pc.dir()), before);
+}
+
 TEST_F(Process, MissingFolderNamedByMachineIsRefusedNotMade) {
     const fs::path missing = pc.dir() / "nowhere";
     auto r = run_process(diskprep, {"--machine", missing.string(), "--keys", "0<Enter>"});
@@ -118,6 +127,7 @@ TEST_F(Process, HelpAndVersionGoToStandardOutput) {
     auto r = run_process(diskprep, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: diskprep [host options]\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("~/.local/share/pcmaint/machine"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
     r = run_process(diskprep, {"--version"});
     EXPECT_EQ(r.status, 0);
@@ -196,6 +206,28 @@ TEST_F(Process, DefaultFolderIsMadeOnFirstUseWithANote) {
     r = run_process(diskprep, {"--keys", "0<Enter>"}, "", env);  // no note the second time
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Process, DefaultFolderIsMadeUnderItsLock) {
+    // Another program making the default machine holds the empty folder:
+    // this one is refused as on any folder in use, and makes nothing.
+    const fs::path folder = pc.dir() / "data" / "pcmaint" / "machine";
+    fs::create_directories(folder);
+    host::FolderLock held(folder);
+    auto r = run_process(diskprep, {"--keys", "0<Enter>"}, "",
+                         {{"PCMAINT_MACHINE", folder.string()}, {"XDG_DATA_HOME", std::nullopt}});
+    EXPECT_EQ(r.status, 78);
+    expect_one_line(r, folder.string() + ": in use by another program");
+    EXPECT_FALSE(fs::exists(folder / "machine.toml"));
+}
+
+TEST_F(Process, DefaultFolderWithoutHomeOrXdgIsTheAccountsOwn) {
+    // A relative XDG_DATA_HOME is passed over; HOME is what it says.
+    const fs::path home = pc.dir() / "home";
+    auto r = run_process(diskprep, {"--keys", "0<Enter>"}, "",
+                         {{"PCMAINT_MACHINE", std::nullopt}, {"XDG_DATA_HOME", "relative"}, {"HOME", home.string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(home / ".local/share/pcmaint/machine/machine.toml"));
 }
 
 TEST(ProcessTail, CoprotestTakesUsageErrorsToo) {

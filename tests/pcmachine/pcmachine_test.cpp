@@ -274,6 +274,7 @@ TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 78) << args[0];
         EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/machine.toml: 'video' is \"vga\", not one of color, mono\n");
+        EXPECT_EQ(listing(tmp.path()), std::set<std::string>{"machine.toml:14"}) << args[0];  // no lock file left
     }
 
     write_file(tmp.path() / "machine.toml", "");

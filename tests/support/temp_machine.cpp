@@ -126,6 +126,7 @@ host::RunResult TempMachine::run(host::ProgramMain program, std::string_view key
                                  std::string* trace, uint32_t trace_devices) {
     host::FolderLock lock(dir_);
     machine::Machine m(config());
+    lock.keep();
     std::ostringstream trace_text;
     if (trace) {
         m.trace().set_output(&trace_text);

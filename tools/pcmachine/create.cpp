@@ -281,6 +281,7 @@ int create_command(const Args& args) {
 
     if (!has_toml) host::write_new_machine_toml(config);
     config = host::load_folder(a.dir);
+    lock.keep();
     if (has_toml) check_format(a, config, format);
 
     std::vector<fs::path> files = {config.folder / host::machine_toml_name, config.cmos_file, config.printer_output};
