@@ -7,19 +7,12 @@
 
 using coretest::CoreMachine;
 using coretest::TempFolder;
+using coretest::at;
+using coretest::fixed_1987;
 using platform::Regs;
 
 namespace {
 using namespace std::chrono;
-
-sys_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
-    return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
-}
-
-machine::MachineConfig fixed_1987(machine::MachineConfig c) {
-    c.fixed_clock = at(1987, 12, 25, 10, 30, 59);
-    return c;
-}
 
 Regs call(uint8_t ah, uint8_t ch = 0, uint8_t cl = 0, uint8_t dh = 0, uint8_t dl = 0) {
     Regs r;

@@ -7,18 +7,11 @@
 
 using coretest::CoreMachine;
 using coretest::TempFolder;
+using coretest::at;
+using coretest::fixed_1987;
 
 namespace {
 using namespace std::chrono;
-
-sys_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
-    return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
-}
-
-machine::MachineConfig fixed_1987(machine::MachineConfig c) {
-    c.fixed_clock = at(1987, 12, 25, 10, 30, 59);  // a Friday
-    return c;
-}
 
 uint8_t cmos_read(uint8_t reg) {
     platform::port_out(0x70, reg);

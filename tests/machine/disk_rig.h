@@ -1,18 +1,15 @@
 // A machine with fixed drives in a temporary folder, for the disk tests.
 #pragma once
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <stdexcept>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "machine/disk_store.h"
 #include "machine/machine.h"
 #include "platform/regs.h"
+#include "tests/machine/system_fixture.h"
 
 namespace disktest {
 
@@ -48,35 +46,17 @@ inline DriveSetup drive(uint16_t cylinders, uint8_t heads, uint8_t sectors, std:
     return d;
 }
 
-inline fs::path make_temp_dir() {
-    std::string templ = (fs::temp_directory_path() / "pcmaint-disk-XXXXXX").string();
-    char* made = ::mkdtemp(templ.data());
-    if (!made) throw std::runtime_error("mkdtemp");
-    return made;
-}
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using coretest::make_temp_dir;
+using coretest::read_file;
+using coretest::write_file;
 
 class DiskRig {
 public:
     explicit DiskRig(uint8_t model = 0xFC, std::optional<DriveSetup> c = DriveSetup{},
                      std::optional<DriveSetup> d = std::nullopt)
         : dir_(make_temp_dir()) {
-        config_.folder = dir_;
+        config_ = coretest::make_config(dir_);
         config_.model = model;
-        config_.cmos_file = dir_ / "cmos.bin";
-        config_.clock_offset_file = dir_ / "clock-offset";
-        config_.printer_output = dir_ / "printer.txt";
         config_.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 12 / 25};
         write_file(config_.cmos_file, std::string(64, '\0'));
         const std::optional<DriveSetup>* drives[2] = {&c, &d};

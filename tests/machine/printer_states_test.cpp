@@ -15,12 +15,8 @@ namespace {
 class PrinterRig {
 public:
     explicit PrinterRig(PrinterState state, std::string existing_output = "") : dir_(disktest::make_temp_dir()) {
-        machine::MachineConfig c;
-        c.folder = dir_;
-        c.cmos_file = dir_ / "cmos.bin";
-        c.clock_offset_file = dir_ / "clock-offset";
+        machine::MachineConfig c = coretest::make_config(dir_);
         c.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 1 / 1};
-        c.printer_output = dir_ / "printer.txt";
         c.printer_state = state;
         disktest::write_file(c.cmos_file, std::string(64, '\0'));
         if (!existing_output.empty()) disktest::write_file(c.printer_output, existing_output);

@@ -1,14 +1,16 @@
 // A machine in a temporary folder with a scripted host, for device tests.
 #pragma once
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 
@@ -49,46 +51,67 @@ struct ScriptHost : machine::Host {
     void ctrl_break() { keys.push_back({0, 0, true}); }
 };
 
+inline std::filesystem::path make_temp_dir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "pcmaint-machine-XXXXXX").string();
+    char* made = ::mkdtemp(templ.data());
+    if (!made) throw std::runtime_error("mkdtemp");
+    return made;
+}
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 class TempFolder {
 public:
-    TempFolder() {
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("pcmaint-core-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir_);
-    }
+    TempFolder() : dir_(make_temp_dir()) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& dir() const { return dir_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void write(const std::string& name, const std::string& bytes) const { write_file(dir_ / name, bytes); }
+    std::string read(const std::string& name) const { return read_file(dir_ / name); }
 
 private:
     std::filesystem::path dir_;
 };
 
+inline std::chrono::sys_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+    using namespace std::chrono;
+    return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+}
+
+// The clock fixed at Friday 25 December 1987, 10:30:59.
+inline machine::MachineConfig fixed_1987(machine::MachineConfig c) {
+    c.fixed_clock = at(1987, 12, 25, 10, 30, 59);
+    return c;
+}
+
 inline std::string cmos_image(uint8_t fill = 0) { return std::string(64, char(fill)); }
 
-// A machine config in `folder`: no disks, cmos.bin and the clock offset
-// file beside it, the clock fixed unless asked otherwise.
-inline machine::MachineConfig make_config(const TempFolder& folder) {
+// A machine config in `dir`: no disks, no coprocessor, cmos.bin, the clock
+// offset file and the printer output beside it, the host clock.
+inline machine::MachineConfig make_config(const std::filesystem::path& dir) {
     machine::MachineConfig c;
-    c.folder = folder.dir();
-    c.cmos_file = folder.dir() / "cmos.bin";
-    c.clock_offset_file = folder.dir() / "clock-offset";
-    c.printer_output = folder.dir() / "printer.txt";
+    c.folder = dir;
+    c.cmos_file = dir / "cmos.bin";
+    c.clock_offset_file = dir / "clock-offset";
+    c.printer_output = dir / "printer.txt";
     c.fpu_kind = machine::FpuKind::none;
     return c;
 }
+inline machine::MachineConfig make_config(const TempFolder& folder) { return make_config(folder.dir()); }
 
 // A machine on a fresh folder with a 64-byte cmos.bin, its host and its trace.
 struct CoreMachine {
