@@ -26,6 +26,12 @@ void push(int16_t& operand) {
     fwait();
 }
 
+// "operand = value, FILD it".
+void push(int16_t& operand, int16_t value) {
+    operand = value;
+    push(operand);
+}
+
 void store(int16_t& target) {
     fist(target);
     fwait();
@@ -53,8 +59,7 @@ void prepare(bool clear_first) {
 void add_to_empty() {
     ffree(0);
     fwait();
-    run_state.scratch_int = 1;
-    push(run_state.scratch_int);
+    push(run_state.scratch_int, 1);
     fadd(0, 1);
     fwait();
     store(run_state.scratch_int);
@@ -76,8 +81,7 @@ Flag test_2() {
 // Two pushes from an initialised unit leave the stack top at 6.
 Flag test_3() {
     push(run_state.underflow_result);
-    run_state.scratch_int = 1;
-    push(run_state.scratch_int);
+    push(run_state.scratch_int, 1);
     fadd(0, 1);
     fwait();
     store_status();
@@ -88,8 +92,7 @@ Flag test_3() {
 
 Flag test_4() {
     push(run_state.underflow_result);
-    run_state.scratch_int = 1;
-    push(run_state.scratch_int);
+    push(run_state.scratch_int, 1);
     fcom(1);
     fwait();
     store(run_state.scratch_int);
@@ -100,10 +103,8 @@ Flag test_4() {
 
 // 1 / 0: zero divide, then an infinity stored as integers.
 Flag test_5() {
-    run_state.scratch_int = 0;
-    push(run_state.scratch_int);
-    run_state.scratch_int = 1;
-    push(run_state.scratch_int);
+    push(run_state.scratch_int, 0);
+    push(run_state.scratch_int, 1);
     fdiv(0, 1);
     fwait();
     store(run_state.scratch_int);
@@ -113,28 +114,22 @@ Flag test_5() {
     return error_summary_set();
 }
 
-Flag test_6() {
+// Tests 6 and 7: divide_result with itself, ST(0) op ST(0).
+Flag on_itself(void (*op)(int, int)) {
     push(run_state.divide_result);
-    fadd(0, 0);
+    op(0, 0);
     fwait();
     store(run_state.scratch_int);
     store_status();
     return error_summary_set();
 }
 
-Flag test_7() {
-    push(run_state.divide_result);
-    fsub(0, 0);
-    fwait();
-    store(run_state.scratch_int);
-    store_status();
-    return error_summary_set();
-}
+Flag test_6() { return on_itself(fadd); }
+Flag test_7() { return on_itself(fsub); }
 
 Flag test_8() {
     push(run_state.divide_result);
-    run_state.scratch_int = 0;
-    push(run_state.scratch_int);
+    push(run_state.scratch_int, 0);
     fmul(0, 1);
     fwait();
     store(run_state.scratch_int);
@@ -145,8 +140,7 @@ Flag test_8() {
 
 // 0 / 0: invalid operation.
 Flag test_9() {
-    run_state.scratch_int = 0;
-    push(run_state.scratch_int);
+    push(run_state.scratch_int, 0);
     push(run_state.scratch_int);
     fdiv(0, 1);
     fwait();
@@ -158,8 +152,7 @@ Flag test_9() {
 
 Flag test_10() {
     push(run_state.divide_result);
-    run_state.scratch_int2 = 0;
-    push(run_state.scratch_int2);
+    push(run_state.scratch_int2, 0);
     fcom(1);
     fwait();
     store_status();

@@ -36,11 +36,22 @@ void EmulatedFpu::do_fninit() {
 
 void EmulatedFpu::do_fnclex() { status_ &= uint16_t(~(st::exceptions | st::stack_fault | st::error_summary | st::busy)); }
 
-// Unmasking an exception whose flag is already set raises the error
-// summary at once, as the host unit does.
+// The error summary follows the flags under the new masks, as on the host
+// unit: unmasking a flag already set raises it at once, masking every
+// flag set clears it.
 void EmulatedFpu::do_fldcw(uint16_t control) {
     control_ = control;
-    if (status_ & st::exceptions & ~control_) status_ |= st::error_summary;
+    status_ &= uint16_t(~st::error_summary);
+    if (status_ & st::exceptions & unmasked()) status_ |= st::error_summary;
+}
+
+// The exceptions the unit answers with the error summary; the faults
+// take some of them as unmasked whatever the control word says.
+uint16_t EmulatedFpu::unmasked() const {
+    uint16_t u = ~control_ & st::exceptions;
+    if (fault_ == FpuFault::unmasked_invalid) u |= st::invalid;
+    if (fault_ == FpuFault::unmasked_zero_divide) u |= st::zero_divide;
+    return u;
 }
 
 void EmulatedFpu::do_ffree(int i) { tags_[phys(i)] = Tag::empty; }
@@ -55,9 +66,7 @@ void EmulatedFpu::set(int i, const ext::Real& value) {
 
 bool EmulatedFpu::raise(uint16_t exceptions) {
     status_ |= exceptions;
-    uint16_t unmasked = exceptions & ~control_ & st::exceptions;
-    if (fault_ == FpuFault::unmasked_invalid) unmasked |= exceptions & st::invalid;
-    if (fault_ == FpuFault::unmasked_zero_divide) unmasked |= exceptions & st::zero_divide;
+    uint16_t unmasked = exceptions & this->unmasked();
     if (!unmasked) return true;
     status_ |= st::error_summary;
     return !(unmasked & blocking);

@@ -38,6 +38,7 @@ private:
     // Flags the exceptions; false when one that keeps the result from
     // being stored is unmasked (the error summary is set then).
     bool raise(uint16_t exceptions);
+    uint16_t unmasked() const;
     ext::Mode mode() const;
     bool affine() const { return control_ & 0x1000; }
 

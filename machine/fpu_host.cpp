@@ -39,7 +39,7 @@ struct alignas(16) Image {
 
 using Op = void (*)(Image&);
 
-// A register-to-register instruction given by its two opcode bytes.
+// An instruction without a memory operand, given by its two opcode bytes.
 template <unsigned B1, unsigned B2>
 void run_bytes(Image& unit) {
     Image host{};
@@ -58,6 +58,8 @@ constexpr std::array<Op, 8> ops = op_table<B1, Base>(std::make_index_sequence<8>
 
 // Opcodes: D8 /r with ST(0) as destination, DC /r with ST(i) as
 // destination (DC E8+i is FSUB ST(i),ST(0), DC F8+i FDIV ST(i),ST(0)).
+constexpr Op fninit_op = run_bytes<0xDB, 0xE3>;
+constexpr Op fnclex_op = run_bytes<0xDB, 0xE2>;
 constexpr auto ffree_ops = ops<0xDD, 0xC0>;
 constexpr auto fcom_ops = ops<0xD8, 0xD0>;
 constexpr auto fadd_to_st0 = ops<0xD8, 0xC0>;
@@ -74,38 +76,16 @@ public:
     explicit HostFpu(Trace& trace) : Fpu(trace) { do_fninit(); }
 
 protected:
-    void do_fninit() override {
-        Image host{};
-        asm volatile(PCMAINT_X87_AROUND("fninit") : [unit] "+m"(unit_), [host] "+m"(host) : : "memory");
-    }
-    void do_fnclex() override {
-        Image host{};
-        asm volatile(PCMAINT_X87_AROUND("fnclex") : [unit] "+m"(unit_), [host] "+m"(host) : : "memory");
-    }
+    void do_fninit() override { fninit_op(unit_); }
+    void do_fnclex() override { fnclex_op(unit_); }
     void do_fwait() override {
         waiting([](Image& unit) {
             Image host{};
             asm volatile(PCMAINT_X87_AROUND("fwait") : [unit] "+m"(unit), [host] "+m"(host) : : "memory");
         });
     }
-    uint16_t do_fnstsw() override {
-        Image host{};
-        uint16_t sw = 0;
-        asm volatile(PCMAINT_X87_AROUND("fnstsw %[sw]")
-                     : [unit] "+m"(unit_), [host] "+m"(host), [sw] "=m"(sw)
-                     :
-                     : "memory");
-        return sw;
-    }
-    uint16_t do_fnstcw() override {
-        Image host{};
-        uint16_t cw = 0;
-        asm volatile(PCMAINT_X87_AROUND("fnstcw %[cw]")
-                     : [unit] "+m"(unit_), [host] "+m"(host), [cw] "=m"(cw)
-                     :
-                     : "memory");
-        return cw;
-    }
+    uint16_t do_fnstsw() override { return store_words().status; }
+    uint16_t do_fnstcw() override { return store_words().control; }
     void do_fldcw(uint16_t control) override {
         waiting([control](Image& unit) {
             Image host{};
@@ -157,6 +137,21 @@ protected:
     void do_fcom(int i) override { waiting(fcom_ops[i]); }
 
 private:
+    struct Words {
+        uint16_t control = 0;
+        uint16_t status = 0;
+    };
+    // FNSTCW and FNSTSW together: neither waits nor changes the unit.
+    Words store_words() {
+        Image host{};
+        Words w;
+        asm volatile(PCMAINT_X87_AROUND("fnstcw %[cw]\n\tfnstsw %[sw]")
+                     : [unit] "+m"(unit_), [host] "+m"(host), [cw] "=m"(w.control), [sw] "=m"(w.status)
+                     :
+                     : "memory");
+        return w;
+    }
+
     // A waiting instruction on a unit with an unmasked exception pending
     // would trap on the host (SIGFPE). The machine has no coprocessor error
     // interrupt: the pending flags are held aside for the instruction, so it

@@ -148,10 +148,13 @@ TEST(FpuSocket, EmptySocketReadsTheFloatingBus) {
     EXPECT_EQ(fpu.fnstsw(), 0xFFFF);
 }
 
+// The machine refuses it itself, whatever loaded the config.
 TEST(FpuSocket, UnknownFaultIsRefusedNamingMachineToml) {
-    testsupport::TempMachine pc(options(FpuKind::emulated, "sticky-bit"));
+    testsupport::TempMachine pc(options(FpuKind::emulated));
+    machine::MachineConfig c = pc.config();
+    c.fpu_fault = "sticky-bit";
     try {
-        machine::Machine m(pc.config());
+        machine::Machine m(c);
         FAIL() << "loaded";
     } catch (const machine::LoadError& e) {
         EXPECT_NE(e.file.find("machine.toml"), std::string::npos);

@@ -2,6 +2,8 @@
 // sequences give the same status words and the same stored integers.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -83,6 +85,15 @@ const Case sequences[] = {
     {"unmasked_precision_stores", "init; ldcw 035F; ild 1; ild 3; div 1 0; free 0; ist; sw", nullptr},
     {"affine_infinity_compare", "init; ldcw 137F; ild 0; ild 1; div 0 1; ild 5; com 1; sw", "sw=2904"},
     {"affine_infinity_sum", "init; ldcw 137F; ild 0; ild 1; div 0 1; add 0 0; ist; sw", "ist=8000 sw=3005"},
+    // Every waiting operation with an unmasked exception pending: the host
+    // unit would trap without the flags held aside.
+    {"pending_then_ldcw", "init; ldcw 037E; ild 1; add 0 1; ldcw 037F; sw; clex; sw", nullptr},
+    {"pending_then_free", "init; ldcw 037E; ild 1; add 0 1; free 0; sw; wait; sw", nullptr},
+    {"pending_then_sub", "init; ldcw 037E; ild 1; add 0 1; ild 4; sub 0 1; ist; sw", nullptr},
+    {"pending_then_mul", "init; ldcw 037E; ild 1; add 0 1; ild 4; mul 0 1; ist; sw", nullptr},
+    {"pending_then_div", "init; ldcw 037E; ild 1; add 0 1; ild 4; div 1 0; free 0; ist; sw", nullptr},
+    {"pending_then_com", "init; ldcw 037E; ild 1; add 0 1; ild 4; com 1; sw", nullptr},
+    {"pending_then_init", "init; ldcw 037E; ild 1; add 0 1; init; sw; cw; ild 2; ist", "sw=0000 cw=037F ist=0002"},
 };
 
 class FpuUnits : public ::testing::TestWithParam<Case> {};
@@ -104,6 +115,32 @@ TEST_P(FpuUnits, EmulatedAndHostAgree) {
     auto host = machine::make_host_fpu(trace);
     ASSERT_TRUE(host);
     EXPECT_EQ(run(*host, c.program, uint16_t(~later_unit_bits)), on_emulated(c.program, uint16_t(~later_unit_bits)));
+}
+
+// The host's own x87 state (rounding, flags) and the unit's state keep
+// apart: compiled code between two operations disturbs neither.
+TEST(HostFpu, KeepsItsStateApartFromTheHosts) {
+    if (!machine::host_has_x87()) GTEST_SKIP() << "no x87 unit on this host";
+    Trace trace;
+    auto unit = machine::make_host_fpu(trace);
+    ASSERT_TRUE(unit);
+    std::fesetround(FE_DOWNWARD);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(run(*unit, "init; ldcw 0F7E; ild 3; ild 5; div 0 1; ild 0; ild 0; div 0 1"), "");
+    EXPECT_EQ(std::fegetround(), FE_DOWNWARD);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    // The host computes with its own rounding and raises its own flags.
+    volatile long double one = 1, three = 3, zero = 0;
+    volatile long double third = one / three;
+    volatile long double inf = one / zero;
+    EXPECT_LT(double(third * three), 1.0);
+    EXPECT_TRUE(std::isinf(double(inf)));
+    std::fesetround(FE_TONEAREST);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // The unit kept its stack (0, 0, 5/3, 3), its chop rounding and its
+    // pending invalid operation.
+    EXPECT_EQ(run(*unit, "sw; clex; add 0 2; ist; ldcw 037F; ist; sw", uint16_t(~later_unit_bits)),
+              "sw=A0A1 ist=0001 ist=0002 sw=2020");
 }
 
 INSTANTIATE_TEST_SUITE_P(CheckTests, FpuUnits, ::testing::ValuesIn(check_tests),
