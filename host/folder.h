@@ -33,6 +33,10 @@ machine::MachineConfig parse_machine_toml(std::string_view text, const std::file
 // relative to config.folder.
 std::string machine_toml_text(const machine::MachineConfig& config);
 
+// The names machine.toml gives them.
+const char* fpu_kind_name(machine::FpuKind kind);
+const char* defect_op_name(machine::DefectOp op);
+
 // The default machine for `dir` (paths resolved lexically inside it).
 machine::MachineConfig default_config(const std::filesystem::path& dir);
 

@@ -38,23 +38,25 @@ std::string relative_name(const fs::path& p, const fs::path& folder) {
     return p.lexically_relative(folder).generic_string();
 }
 
-const char* op_name(machine::DefectOp op) {
-    switch (op) {
-    case machine::DefectOp::read: return "read";
-    case machine::DefectOp::format: return "format";
-    default: return "recalibrate";
-    }
-}
+}  // namespace
 
-const char* fpu_name(machine::FpuKind k) {
+const char* fpu_kind_name(machine::FpuKind k) {
     switch (k) {
     case machine::FpuKind::host: return "host";
     case machine::FpuKind::emulated: return "emulated";
-    default: return "none";
+    case machine::FpuKind::none: break;
     }
+    return "none";
 }
 
-}  // namespace
+const char* defect_op_name(machine::DefectOp op) {
+    switch (op) {
+    case machine::DefectOp::read: return "read";
+    case machine::DefectOp::format: return "format";
+    case machine::DefectOp::recalibrate: break;
+    }
+    return "recalibrate";
+}
 
 std::string machine_toml_text(const machine::MachineConfig& c) {
     std::ostringstream o;
@@ -75,7 +77,7 @@ std::string machine_toml_text(const machine::MachineConfig& c) {
     line(std::string("video = ") + (c.video == machine::VideoKind::mono ? "\"mono\"" : "\"color\""),
          "color | mono");
     o << "\n[fpu]\n";
-    line(std::string("kind = \"") + fpu_name(c.fpu_kind) + "\"", "host (the host's x87) | emulated | none");
+    line(std::string("kind = \"") + fpu_kind_name(c.fpu_kind) + "\"", "host (the host's x87) | emulated | none");
     line("fault = " + toml_string(c.fpu_fault), "emulated only: a named fault");
     line(std::string("switch = ") + (c.fpu_switch ? "true" : "false"), "XT models: the coprocessor switch");
     o << "\n[printer]\n";
@@ -99,7 +101,7 @@ std::string machine_toml_text(const machine::MachineConfig& c) {
             line("cylinder = " + std::to_string(s.cylinder));
             line("head = " + std::to_string(s.head));
             line("sector = " + std::to_string(s.sector), "0: the whole track");
-            line(std::string("op = \"") + op_name(s.op) + "\"", "read | format | recalibrate");
+            line(std::string("op = \"") + defect_op_name(s.op) + "\"", "read | format | recalibrate");
             line("status = " + hex(s.status), "the status it fails with");
             line("times = " + std::to_string(s.times), "0: always; N: the first N attempts of each run");
         }

@@ -7,15 +7,16 @@
 #include "host/folder.h"
 #include "machine/machine.h"
 #include "platform/bios.h"
-#include "tests/host/folder_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using namespace foldertest;
+using namespace testsupport;
+namespace fs = std::filesystem;
 namespace cm = host::cmos;
 
 cm::Image read_cmos(const fs::path& p) {
-    std::string s = read_text(p);
+    std::string s = read_file(p);
     EXPECT_EQ(s.size(), 64u);
     cm::Image r{};
     for (size_t i = 0; i < 64 && i < s.size(); ++i) r[i] = uint8_t(s[i]);
@@ -63,7 +64,7 @@ TEST(DefaultFolder, IsTheDefaultMachineAndLoadsBack) {
     EXPECT_EQ(fs::file_size(dir / "disk-c.img"), 615u * 4 * 17 * 512);
 
     // The owner's file is commented.
-    EXPECT_NE(read_text(dir / "machine.toml").find("# color | mono"), std::string::npos);
+    EXPECT_NE(read_file(dir / "machine.toml").find("# color | mono"), std::string::npos);
 
     machine::DriveFormatState f = machine::inspect_drive(*c.disks[0]);
     EXPECT_EQ(f.tracks, 2460u);
@@ -107,9 +108,9 @@ TEST(DefaultFolder, ASurfaceAnalysisFindsOneBadAndOneUnreadableTrack) {
 TEST(DefaultFolder, AnOwnersMachineTomlIsKept) {
     TempDir tmp;
     const std::string toml = "[disk.c]\ncylinders = 10\nheads = 2\nsectors = 17\n";
-    write_text(tmp.path() / "machine.toml", toml);
+    write_file(tmp.path() / "machine.toml", toml);
     host::create_default_folder(tmp.path());
-    EXPECT_EQ(read_text(tmp.path() / "machine.toml"), toml);
+    EXPECT_EQ(read_file(tmp.path() / "machine.toml"), toml);
     machine::MachineConfig c = host::load_folder(tmp.path());
     machine::DriveFormatState f = machine::inspect_drive(*c.disks[0]);
     EXPECT_EQ(f.tracks, 20u);
@@ -120,23 +121,23 @@ TEST(MissingState, ExistingFilesAreNeverOverwritten) {
     TempDir tmp;
     host::create_default_folder(tmp.path());
     machine::MachineConfig c = host::load_folder(tmp.path());
-    write_text(c.cmos_file, std::string(64, '\x55'));
-    write_text(c.printer_output, "printed");
+    write_file(c.cmos_file, std::string(64, '\x55'));
+    write_file(c.printer_output, "printed");
     auto before = listing(tmp.path());
     host::create_missing_state(c, host::CreateOptions{});
     EXPECT_EQ(listing(tmp.path()), before);
-    EXPECT_EQ(read_text(c.cmos_file), std::string(64, '\x55'));
-    EXPECT_EQ(read_text(c.printer_output), "printed");
+    EXPECT_EQ(read_file(c.cmos_file), std::string(64, '\x55'));
+    EXPECT_EQ(read_file(c.printer_output), "printed");
 
     fs::remove(c.cmos_file);
     host::create_missing_state(c, host::CreateOptions{});
     EXPECT_EQ(read_cmos(c.cmos_file)[cm::fixed_disks], 0x20);
-    EXPECT_EQ(read_text(c.printer_output), "printed");
+    EXPECT_EQ(read_file(c.printer_output), "printed");
 }
 
 TEST(MissingState, UnformattedAndMarkedTracksAsAsked) {
     TempDir tmp;
-    write_text(tmp.path() / "machine.toml",
+    write_file(tmp.path() / "machine.toml",
                "model = 0xFE\n[disk.c]\ncylinders = 20\nheads = 2\nsectors = 17\n"
                "[disk.d]\ncylinders = 10\nheads = 1\nsectors = 26\n");
     machine::MachineConfig c = host::load_folder(tmp.path());
@@ -158,7 +159,7 @@ TEST(MissingState, UnformattedAndMarkedTracksAsAsked) {
 
 TEST(MissingState, FilesInSubfoldersGetTheirSubfolders) {
     TempDir tmp;
-    write_text(tmp.path() / "machine.toml",
+    write_file(tmp.path() / "machine.toml",
                "[printer]\noutput = \"out/p.txt\"\n[disk.c]\nimage = \"drives/c.img\"\ncylinders = 2\nheads = 1\nsectors = 17\n");
     machine::MachineConfig c = host::load_folder(tmp.path());
     host::create_missing_state(c, host::CreateOptions{});

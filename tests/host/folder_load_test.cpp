@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "host/folder.h"
-#include "tests/host/folder_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using namespace foldertest;
+using namespace testsupport;
+namespace fs = std::filesystem;
 
 const char* full_toml = R"(model = 0xFE
 rom_byte = 0x21
@@ -52,12 +53,12 @@ class FolderLoad : public ::testing::Test {
 protected:
     TempDir dir;
     machine::MachineConfig load(const std::string& text) {
-        write_text(dir.path() / "machine.toml", text);
+        write_file(dir.path() / "machine.toml", text);
         return host::load_folder(dir.path());
     }
     // The fault of loading `text`, with the file it names.
     std::string fault(const std::string& text) {
-        write_text(dir.path() / "machine.toml", text);
+        write_file(dir.path() / "machine.toml", text);
         try {
             host::load_folder(dir.path());
         } catch (const machine::LoadError& e) {
@@ -226,14 +227,14 @@ TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {
 
 TEST_F(FolderLoad, TheFolderOwnFilesMayNotLeadOut) {
     TempDir outside;
-    write_text(outside.path() / "cmos.bin", std::string(64, '\0'));
+    write_file(outside.path() / "cmos.bin", std::string(64, '\0'));
     fs::create_symlink(outside.path() / "cmos.bin", dir.path() / "cmos.bin");
     EXPECT_EQ(fault(""), "'the folder's cmos.bin' (\"cmos.bin\") leads out of the folder through a link");
 }
 
 TEST_F(FolderLoad, AFolderThatDoesNotLoadIsLeftAsItWas) {
-    write_text(dir.path() / "cmos.bin", "x");
-    write_text(dir.path() / "machine.toml", "[disk.c]\ncylinders = 2000\nheads = 4\nsectors = 17\n");
+    write_file(dir.path() / "cmos.bin", "x");
+    write_file(dir.path() / "machine.toml", "[disk.c]\ncylinders = 2000\nheads = 4\nsectors = 17\n");
     auto before = listing(dir.path());
     EXPECT_THROW(host::load_folder(dir.path()), machine::LoadError);
     EXPECT_EQ(listing(dir.path()), before);

@@ -7,39 +7,34 @@
 #include <sstream>
 
 #include "host/folder.h"
-#include "tests/host/process_runner.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hosttest::run_process;
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::read_file;
+using testsupport::run_process;
 
 // Every file below `dir` with a digest of its content.
 std::map<std::string, size_t> contents(const fs::path& dir) {
     std::map<std::string, size_t> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file())
-            files[fs::relative(e.path(), dir).string()] = std::hash<std::string>{}(read_text(e.path()));
+            files[fs::relative(e.path(), dir).string()] = std::hash<std::string>{}(read_file(e.path()));
     return files;
 }
 
 class Process : public testing::Test {
 protected:
     testsupport::TempMachine pc;
-    const std::string diskprep = hosttest::built_program("diskprep");
+    const std::string diskprep = testsupport::built_program("diskprep");
     std::string dir() const { return pc.dir().string(); }
     void write_toml(const std::string& text) { std::ofstream(pc.dir() / "machine.toml") << text; }
 };
 
-void expect_one_line(const hosttest::ProcessResult& r, const std::string& says) {
+void expect_one_line(const testsupport::ProcessResult& r, const std::string& says) {
     ASSERT_EQ(r.err_lines().size(), 1u) << r.err;
     EXPECT_EQ(r.err_lines()[0].rfind("diskprep: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
@@ -82,7 +77,7 @@ TEST_F(Process, BrokenMachineTomlIsRefusedNamingTheFile) {
 }
 
 TEST_F(Process, PathLeavingTheFolderIsRefused) {
-    std::string toml = read_text(pc.dir() / "machine.toml");
+    std::string toml = read_file(pc.dir() / "machine.toml");
     const std::string from = "image = \"disk-c.img\"";
     ASSERT_NE(toml.find(from), std::string::npos);
     toml.replace(toml.find(from), from.size(), "image = \"../outside.img\"");
@@ -144,7 +139,7 @@ TEST_F(Process, ScreenFileHoldsTheSnapsThenTheFinalScreen) {
     const fs::path screen = pc.dir() / "screen.jsonl";
     auto r = run_process(diskprep, {"--machine", dir(), "--keys", "<snap>5<Enter><snap>0<Enter>", "--screen", screen.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(read_text(screen));
+    std::istringstream lines(read_file(screen));
     std::vector<std::string> got;
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     ASSERT_EQ(got.size(), 3u);
@@ -159,7 +154,7 @@ TEST_F(Process, TraceFileHoldsOnlyTheChosenDevices) {
     auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--trace", trace.string(), "--trace-devices",
                                     "video,disk"});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(read_text(trace));
+    std::istringstream lines(read_file(trace));
     int n = 0;
     for (std::string line; std::getline(lines, line); ++n)
         EXPECT_TRUE(line.rfind("{\"dev\":\"video\"", 0) == 0 || line.rfind("{\"dev\":\"disk\"", 0) == 0) << line;
@@ -231,10 +226,10 @@ TEST_F(Process, DefaultFolderWithoutHomeOrXdgIsTheAccountsOwn) {
 }
 
 TEST(ProcessTail, CoprotestTakesUsageErrorsToo) {
-    auto r = run_process(hosttest::built_program("coprotest"), {"--bogus"});
+    auto r = run_process(testsupport::built_program("coprotest"), {"--bogus"});
     EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.err, "coprotest: unknown option --bogus (see --help)\n");
-    r = run_process(hosttest::built_program("setup"), {"--keys", "<x1>"});
+    r = run_process(testsupport::built_program("setup"), {"--keys", "<x1>"});
     EXPECT_EQ(r.status, 64);
     ASSERT_EQ(r.err_lines().size(), 1u);
     EXPECT_EQ(r.err_lines()[0].rfind("setup: ", 0), 0u);

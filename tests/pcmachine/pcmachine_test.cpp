@@ -5,21 +5,19 @@
 #include <set>
 
 #include "host/folder.h"
-#include "tests/pcmachine/pcmachine_runner.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
-using namespace pcmachinetest;
+using namespace testsupport;
 namespace fs = std::filesystem;
 
-const char* hint = " (pcmachine --help lists the commands)\n";
+using Result = ProcessResult;
 
-std::set<std::string> listing(const fs::path& dir) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.insert(e.path().filename().string() + ":" + (e.is_regular_file() ? std::to_string(e.file_size()) : "-"));
-    return out;
-}
+Result pcmachine(const std::vector<std::string>& args) { return run_process(built_file("tools/pcmachine/pcmachine"), args); }
+
+const char* hint = " (pcmachine --help lists the commands)\n";
 
 TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
     TempDir tmp;

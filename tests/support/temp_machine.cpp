@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "host/folder.h"
+#include "tests/support/files.h"
 #include "machine/machine.h"
 
 namespace testsupport {
@@ -16,70 +17,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* fpu_kind_name(machine::FpuKind k) {
-    switch (k) {
-    case machine::FpuKind::host: return "host";
-    case machine::FpuKind::emulated: return "emulated";
-    case machine::FpuKind::none: return "none";
-    }
-    return "emulated";
-}
-
-const char* defect_op_name(machine::DefectOp op) {
-    switch (op) {
-    case machine::DefectOp::read: return "read";
-    case machine::DefectOp::format: return "format";
-    case machine::DefectOp::recalibrate: return "recalibrate";
-    }
-    return "read";
-}
-
-std::string machine_toml(const MachineOptions& o) {
-    std::ostringstream t;
-    t << "model = " << int(o.model) << "\n"
-      << "rom_byte = " << int(o.rom_byte) << "\n"
-      << "cpu_mhz = 8\n"
-      << "video = \"" << (o.video == machine::VideoKind::mono ? "mono" : "color") << "\"\n\n"
-      << "[fpu]\n"
-      << "kind = \"" << fpu_kind_name(o.fpu) << "\"\n"
-      << "fault = \"" << o.fpu_fault << "\"\n"
-      << "switch = " << (o.fpu_switch ? "true" : "false") << "\n\n"
-      << "[printer]\n"
-      << "output = \"printer.txt\"\n"
-      << "state = \"" << machine::printer_state_name(o.printer) << "\"\n";
+// The folder's machine, written out as an owner's machine.toml would be.
+machine::MachineConfig folder_config(const MachineOptions& o, const fs::path& dir) {
+    machine::MachineConfig c = host::default_config(dir);
+    c.model = o.model;
+    c.rom_byte = o.rom_byte;
+    c.cpu_mhz = 8;
+    c.video = o.video;
+    c.fpu_kind = o.fpu;
+    c.fpu_fault = o.fpu_fault;
+    c.fpu_switch = o.fpu_switch;
+    c.printer_state = o.printer;
     const std::optional<DriveOptions>* drives[2] = {&o.c, &o.d};
     for (int i = 0; i < 2; ++i) {
+        c.disks[i].reset();
         if (!*drives[i]) continue;
         const DriveOptions& d = **drives[i];
-        const char letter = i == 0 ? 'c' : 'd';
-        t << "\n[disk." << letter << "]\n"
-          << "image = \"disk-" << letter << ".img\"\n"
-          << "cylinders = " << d.cylinders << "\n"
-          << "heads = " << int(d.heads) << "\n"
-          << "sectors = " << int(d.sectors) << "\n";
-        for (const machine::DefectSpec& x : d.defects)
-            t << "\n[[disk." << letter << ".defect]]\n"
-              << "cylinder = " << x.cylinder << "\n"
-              << "head = " << int(x.head) << "\n"
-              << "sector = " << int(x.sector) << "\n"
-              << "op = \"" << defect_op_name(x.op) << "\"\n"
-              << "status = " << int(x.status) << "\n"
-              << "times = " << x.times << "\n";
+        const std::string image = std::string("disk-") + (i == 0 ? 'c' : 'd') + ".img";
+        machine::DriveSpec spec;
+        spec.image = dir / image;
+        spec.track_store = dir / (image + host::track_store_suffix);
+        spec.cylinders = d.cylinders;
+        spec.heads = d.heads;
+        spec.sectors = d.sectors;
+        spec.defects = d.defects;
+        c.disks[i] = spec;
     }
-    return t.str();
-}
-
-void write_file(const fs::path& p, const void* data, size_t size) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return c;
 }
 
 }  // namespace
@@ -89,9 +53,8 @@ TempMachine::TempMachine(const MachineOptions& options) : clock_(options.clock) 
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
 
-    const std::string toml = machine_toml(options);
-    write_file(dir_ / "machine.toml", toml.data(), toml.size());
-    if (options.cmos) write_file(dir_ / "cmos.bin", options.cmos->data(), options.cmos->size());
+    write_file(dir_ / "machine.toml", host::machine_toml_text(folder_config(options, dir_)));
+    if (options.cmos) write_file(dir_ / "cmos.bin", std::string(options.cmos->begin(), options.cmos->end()));
 
     const machine::MachineConfig cfg = config();
     host::CreateOptions create;

@@ -91,16 +91,11 @@ std::string cmos_type_verdict(const Image& r, int drive, const machine::DriveSpe
 }
 
 std::string defect_text(const machine::DefectSpec& d) {
-    const char* op = d.op == machine::DefectOp::read ? "read" : d.op == machine::DefectOp::format ? "format" : "recalibrate";
-    std::string s = std::string("defect: ") + op + ", cylinder " + std::to_string(d.cylinder) + " head " +
+    std::string s = std::string("defect: ") + host::defect_op_name(d.op) + ", cylinder " + std::to_string(d.cylinder) + " head " +
                     std::to_string(d.head) + ", " + (d.sector ? "sector " + std::to_string(d.sector) : "whole track") +
                     ", status " + hex2(d.status) + ", ";
     s += d.times == 0 ? "always" : "the first " + std::to_string(d.times) + " attempts of each run";
     return s;
-}
-
-const char* fpu_name(machine::FpuKind k) {
-    return k == machine::FpuKind::host ? "host" : k == machine::FpuKind::emulated ? "emulated" : "none";
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ int show_command(const Args& args) {
     o << "  model " << hex2(c.model) << (c.model == 0xFC ? " (AT controller)" : " (XT controller)") << ", ROM byte "
       << hex2(c.rom_byte) << ", " << c.cpu_mhz << " MHz, video " << (c.video == machine::VideoKind::mono ? "mono" : "color")
       << "\n";
-    o << "  coprocessor: " << fpu_name(c.fpu_kind);
+    o << "  coprocessor: " << host::fpu_kind_name(c.fpu_kind);
     if (!c.fpu_fault.empty()) o << ", fault " << c.fpu_fault;
     o << "\n";
     o << "  printer: " << machine::printer_state_name(c.printer_state) << ", to " << name_in(c, c.printer_output) << "\n";

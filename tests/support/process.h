@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hosttest {
+namespace testsupport {
 
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal
@@ -20,7 +20,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& stdin_text = "",
                           const std::map<std::string, std::optional<std::string>>& env_changes = {});
 
-// A program of this build: PCMAINT_BINARY_DIR/name/name.
-std::string built_program(const std::string& name);
+#ifdef PCMAINT_BINARY_DIR  // the test binaries know the build folder
+// An executable of this build, by its path below the build folder.
+inline std::string built_file(const std::string& relative) { return std::string(PCMAINT_BINARY_DIR) + "/" + relative; }
+// A program of this build: name/name.
+inline std::string built_program(const std::string& name) { return built_file(name + "/" + name); }
+#endif
 
-}  // namespace hosttest
+}  // namespace testsupport

@@ -1,50 +1,24 @@
-#include "tests/host/process_runner.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#include "tests/support/files.h"
 
 extern char** environ;
 
-namespace hosttest {
+namespace testsupport {
 
-namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
-std::vector<std::string> ProcessResult::err_lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string built_program(const std::string& name) { return std::string(PCMAINT_BINARY_DIR) + "/" + name + "/" + name; }
+std::vector<std::string> ProcessResult::err_lines() const { return lines(err); }
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& stdin_text,
                           const std::map<std::string, std::optional<std::string>>& env_changes) {
-    namespace fs = std::filesystem;
-    std::string dir_pattern = (fs::temp_directory_path() / "pcmaint-proc-XXXXXX").string();
-    if (!mkdtemp(dir_pattern.data())) throw std::runtime_error("mkdtemp");
-    const fs::path dir = dir_pattern;
-    const std::string in_path = dir / "stdin", out_path = dir / "stdout", err_path = dir / "stderr";
-    std::ofstream(in_path, std::ios::binary) << stdin_text;
+    TempDir dir;  // standard input, output and error as files
+    const std::string in_path = dir.path() / "stdin", out_path = dir.path() / "stdout",
+                      err_path = dir.path() / "stderr";
+    write_file(in_path, stdin_text);
 
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) {
@@ -82,11 +56,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int wstatus = 0;
     if (pid > 0 && waitpid(pid, &wstatus, 0) == pid)
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = slurp(out_path);
-    result.err = slurp(err_path);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
     return result;
 }
 
-}  // namespace hosttest
+}  // namespace testsupport
