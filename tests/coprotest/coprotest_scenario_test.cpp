@@ -259,8 +259,10 @@ TEST(Coprotest, XtSwitchOff) {
     ASSERT_NE(out61, std::string::npos);
     ASSERT_NE(in62, std::string::npos);
     EXPECT_LT(out61, in62);
+    int read = std::stoi(r.trace.substr(r.trace.find("\"value\":", in61) + 8));
     int written = std::stoi(r.trace.substr(r.trace.find("\"value\":", out61) + 8));
     EXPECT_EQ(written & 0x08, 0);
+    EXPECT_EQ(written, read & ~0x08);
 }
 
 TEST(Coprotest, EmptySocketAnswersTheFirstStatusStoreWithAFloatingBus) {
@@ -299,6 +301,20 @@ TEST(Coprotest, XtLeavesTheMachineStatusWordAlone) {
     EXPECT_EQ(r.result.exit_status, 0);
     EXPECT_EQ(r.tests_run(), 20);
     EXPECT_EQ(count(r.trace, "\"dev\":\"msw\""), 0);
+    EXPECT_EQ(r.row(4), padded("Test Successful"));
+}
+
+// Only FCh reads CMOS and only FEh leaves the status word alone: any
+// other model reads the switches and sets the monitor bit.
+TEST(Coprotest, OtherModelsReadTheSwitchesAndSetTheMonitorBit) {
+    MachineOptions o = emulated();
+    o.model = 0xFA;
+    TempMachine pc(o);
+    Outcome r = run(pc, "", "");
+    EXPECT_EQ(r.result.exit_status, 0);
+    EXPECT_EQ(count(r.trace, "\"port\":112"), 0);
+    EXPECT_EQ(count(r.trace, "{\"dev\":\"port\",\"op\":\"in\",\"port\":98,\"value\":14}"), 1);
+    EXPECT_EQ(r.passes(), 1);
     EXPECT_EQ(r.row(4), padded("Test Successful"));
 }
 
