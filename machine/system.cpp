@@ -21,10 +21,11 @@ System::System(Machine& m, const MachineConfig& config)
 // Addresses are compared as linear addresses, so FFFF:000Eh reads the model
 // byte as well. The rest of the address space reads as an empty bus (FFh).
 uint8_t System::read_far_byte(uint16_t segment, uint16_t offset) {
-    uint32_t at = linear(segment, offset);
-    if (at == model_address) return model_;
-    if (at == rom_byte_address) return rom_byte_;
-    return 0xFF;
+    const uint32_t at = linear(segment, offset);
+    const uint8_t value = at == model_address ? model_ : at == rom_byte_address ? rom_byte_ : 0xFF;
+    m_.trace().line(Device::system).str("event", "far_read").num("segment", segment).num("offset", offset)
+        .num("value", value);
+    return value;
 }
 
 // The power-on entry restarts the machine, which ends the run. A jump

@@ -34,6 +34,16 @@ TEST(System, RomBytes) {
     EXPECT_EQ(platform::read_far_byte(0xF800, 0x004A), 0x11);
 }
 
+TEST(System, FarReadsAreTracedWithTheirAddressAndValue) {
+    CoreMachine m;
+    m.take_trace();
+    platform::read_far_byte(0xF000, 0xFFFE);
+    platform::read_far_byte(0xF800, 0x004A);
+    EXPECT_EQ(m.take_trace(),
+              "{\"dev\":\"system\",\"event\":\"far_read\",\"segment\":61440,\"offset\":65534,\"value\":252}\n"
+              "{\"dev\":\"system\",\"event\":\"far_read\",\"segment\":63488,\"offset\":74,\"value\":50}\n");
+}
+
 TEST(System, PowerOnEntryRestarts) {
     CoreMachine m;
     m.take_trace();
