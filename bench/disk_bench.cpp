@@ -115,16 +115,22 @@ struct TrackReader {
 
 #ifdef PCMAINT_HAVE_BENCHMARK
 
-static void surface_analysis_vs_plain_read(benchmark::State& state) {
+// A whole program run against the plain file access of the same image.
+static void program_vs_plain(benchmark::State& state, const char* keys, int row, const char* expected,
+                             double (*plain_access)(), const char* plain_counter) {
     double program = 0, plain = 0;
     for (auto _ : state) {
-        double t = run_program(surface_keys, 4, surface_done);
+        double t = run_program(keys, row, expected);
         state.SetIterationTime(t);
         program += t;
-        plain += plain_read();
+        plain += plain_access();
     }
-    state.counters["plain_read_s"] = plain / double(state.iterations());
+    state.counters[plain_counter] = plain / double(state.iterations());
     state.counters["ratio"] = program / plain;
+}
+
+static void surface_analysis_vs_plain_read(benchmark::State& state) {
+    program_vs_plain(state, surface_keys, 4, surface_done, plain_read, "plain_read_s");
 }
 BENCHMARK(surface_analysis_vs_plain_read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -138,15 +144,7 @@ static void track_read_through_stack(benchmark::State& state) {
 BENCHMARK(track_read_through_stack)->Unit(benchmark::kMicrosecond);
 
 static void unconditional_format_vs_plain_write(benchmark::State& state) {
-    double program = 0, plain = 0;
-    for (auto _ : state) {
-        double t = run_program(format_keys, 0, format_done);
-        state.SetIterationTime(t);
-        program += t;
-        plain += plain_write();
-    }
-    state.counters["plain_write_s"] = plain / double(state.iterations());
-    state.counters["ratio"] = program / plain;
+    program_vs_plain(state, format_keys, 0, format_done, plain_write, "plain_write_s");
 }
 BENCHMARK(unconditional_format_vs_plain_write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

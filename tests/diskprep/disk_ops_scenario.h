@@ -1,15 +1,19 @@
-// Shared by diskprep's disk scenario tests: the disk calls of a trace and
-// the cells of a screen.
+// Shared by diskprep's scenario tests: a run on a machine folder of its
+// own, the disk calls and the console side of its trace, the cells of a
+// screen.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diskprep/diskprep.h"
 #include "host/headless.h"
+#include "machine/disk_store.h"
 #include "machine/trace.h"
 #include "tests/support/temp_machine.h"
 
@@ -66,6 +70,18 @@ inline std::vector<DiskCall> disk_calls(const std::string& trace) {
     return calls;
 }
 
+// (cylinder, head) of a disk call.
+using Track = std::pair<int, int>;
+
+inline std::vector<Track> tracks_of(const std::vector<DiskCall>& calls) {
+    std::vector<Track> out;
+    for (const DiskCall& c : calls) out.emplace_back(c.cylinder(), c.head());
+    return out;
+}
+
+// The 17-sector table diskprep builds at start-up (interleave 2).
+inline const std::vector<int> start_list = {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9};
+
 // Only the calls of one function.
 inline std::vector<DiskCall> calls_of(const std::vector<DiskCall>& calls, int function) {
     std::vector<DiskCall> out;
@@ -90,6 +106,52 @@ inline std::string ids_text(int flag, const std::vector<int>& sectors) {
         s += "[" + std::to_string(flag) + "," + std::to_string(sectors[i]) + "]";
     }
     return s + "]";
+}
+
+// The console side of a trace as one text: what went out through DOS
+// function 02h as the bytes written (CR and LF included), and between them
+// the calls in braces: {flush} DOS 0Bh, {line N} DOS 0Ah with capacity N,
+// {key} DOS 08h, {bios key} BIOS 16h, {at R,C} the cursor set, {clear} a
+// scroll of the whole screen, {disk HH} a disk call. Queries of the video
+// state (03h, 08h, 0Fh) are left out. The trace needs the video, dos, kbd
+// and disk devices.
+inline std::string console_script(const std::string& trace) {
+    std::string out;
+    std::istringstream in(trace);
+    std::string line;
+    char buf[16];
+    while (std::getline(in, line)) {
+        int ah = json_int(line, "ah");
+        if (line.find("\"dev\":\"dos\"") != std::string::npos) {
+            if (ah == 0x02) {
+                out += char(json_int(line, "dl"));
+            } else if (ah == 0x0B) {
+                out += "{flush}";
+            } else if (ah == 0x0A) {
+                out += "{line " + std::to_string(json_int(line, "capacity")) + "}";
+            } else if (ah == 0x08) {
+                out += "{key}";
+            } else {
+                std::snprintf(buf, sizeof buf, "{dos %02X}", ah);
+                out += buf;
+            }
+        } else if (line.find("\"dev\":\"video\"") != std::string::npos) {
+            if (ah == 0x02) {
+                out += "{at " + std::to_string(json_int(line, "dh")) + "," + std::to_string(json_int(line, "dl")) + "}";
+            } else if (ah == 0x06) {
+                out += json_int(line, "al") == 0 ? "{clear}" : "{scroll}";
+            } else if (ah != 0x03 && ah != 0x08 && ah != 0x0F) {
+                std::snprintf(buf, sizeof buf, "{video %02X}", ah);
+                out += buf;
+            }
+        } else if (line.find("\"dev\":\"kbd\"") != std::string::npos) {
+            out += "{bios key}";
+        } else if (line.find("\"dev\":\"disk\"") != std::string::npos) {
+            std::snprintf(buf, sizeof buf, "{disk %02X}", ah);
+            out += buf;
+        }
+    }
+    return out;
 }
 
 inline std::string cells(const host::Snapshot& s, int row, int col, size_t n) {
@@ -136,17 +198,22 @@ inline uint32_t video_and_disk() { return 1u << int(machine::Device::video) | 1u
 
 inline uint32_t disk_only() { return 1u << int(machine::Device::disk); }
 
+// What console_script reads.
+inline uint32_t console_and_disk() {
+    return video_and_disk() | 1u << int(machine::Device::dos) | 1u << int(machine::Device::kbd);
+}
+
 struct DiskRun {
     host::RunResult result;
     std::vector<DiskCall> calls;
+    std::string trace;  // of the devices asked for
 };
 
 inline DiskRun run_diskprep(testsupport::TempMachine& tm, std::string_view keys,
                         uint32_t devices = disk_only()) {
-    std::string trace;
     DiskRun run;
-    run.result = tm.run(diskprep_main, keys, "", &trace, devices);
-    run.calls = disk_calls(trace);
+    run.result = tm.run(diskprep_main, keys, "", &run.trace, devices);
+    run.calls = disk_calls(run.trace);
     return run;
 }
 
@@ -173,5 +240,22 @@ inline machine::DefectSpec defect(uint16_t cylinder, uint8_t head, machine::Defe
     d.times = times;
     return d;
 }
+
+// One diskprep run on a machine folder of its own, which stays for a look
+// at the drive afterwards.
+struct Scenario {
+    testsupport::TempMachine tm;
+    DiskRun run;
+
+    Scenario(const testsupport::MachineOptions& options, std::string_view keys, uint32_t devices = disk_only())
+        : tm(options), run(run_diskprep(tm, keys, devices)) {}
+
+    const host::Snapshot& snap(size_t i) const { return run.result.snaps.at(i); }
+    const host::Snapshot& final_screen() const { return run.result.final_screen; }
+    int exit_status() const { return run.result.exit_status; }
+    std::vector<DiskCall> calls_of(int function) const { return diskprep_scenario::calls_of(run.calls, function); }
+    std::string console() const { return console_script(run.trace); }
+    machine::DriveFormatState drive_c() const { return machine::inspect_drive(*tm.config().disks[0]); }
+};
 
 }  // namespace diskprep_scenario

@@ -13,15 +13,6 @@ using machine::DefectOp;
 
 constexpr const char* scan_c = "2<Enter>c<Enter>y<Enter>";
 
-// The 17-sector start list (interleave 2) diskprep builds at start-up.
-const std::vector<int> start_list = {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9};
-
-std::vector<std::pair<int, int>> tracks_of(const std::vector<DiskCall>& calls) {
-    std::vector<std::pair<int, int>> out;
-    for (const DiskCall& c : calls) out.emplace_back(c.cylinder(), c.head());
-    return out;
-}
-
 // 5 cylinders, 4 heads: the BIOS says highest cylinder 3, the scan starts
 // at cylinder 4.
 testsupport::MachineOptions at_drive() { return small_drive(0xFC, 5, 4); }
