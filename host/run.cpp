@@ -196,7 +196,12 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         say(name, result.messages);
         return result.exit_status;
     } catch (const machine::LoadError& e) {
-        say(name, e.file + ": " + e.fault);
+        std::string line = e.file + ": " + e.fault;
+        // A folder named on purpose that holds no machine yet: say how one is made.
+        const bool no_machine = e.file == where.dir.string() || e.file == (where.dir / machine_toml_name).string();
+        if (!where.is_default && no_machine && e.fault == "missing")
+            line += " (pcmachine create " + where.dir.string() + " makes a machine there)";
+        say(name, line);
         return exit_folder;
     } catch (const std::exception& e) {
         say(name, std::string("the machine failed: ") + e.what());

@@ -103,7 +103,8 @@ TEST_F(Process, MissingFolderNamedByMachineIsRefusedNotMade) {
     const fs::path missing = pc.dir() / "nowhere";
     auto r = run_process(diskprep, {"--machine", missing.string(), "--keys", "0<Enter>"});
     EXPECT_EQ(r.status, 78);
-    expect_one_line(r, "");
+    EXPECT_EQ(r.err, "diskprep: " + missing.string() + ": missing (pcmachine create " + missing.string() +
+                         " makes a machine there)\n");
     EXPECT_FALSE(fs::exists(missing));
 }
 

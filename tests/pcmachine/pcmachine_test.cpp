@@ -357,6 +357,11 @@ TEST(Pcmachine, HelpAndUnknownCommands) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, 34), "Usage: pcmachine COMMAND DIR [...]");
     EXPECT_NE(help.out.find("the\n                          checksum in 2Eh/2Fh is NOT updated"), std::string::npos);
+    for (auto args : std::vector<std::vector<std::string>>{{"create", "--help"}, {"show", "--help"}, {"cmos", "x", "--help"}}) {
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out, help.out) << args[0];
+    }
     Result none = pcmachine({});
     EXPECT_EQ(none.status, 64);
     EXPECT_EQ(none.err, std::string("pcmachine: a command is missing") + hint);

@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
         if (args.empty()) throw Usage{"a command is missing"};
         std::string_view command = args[0];
         Args rest(args.begin() + 1, args.end());
-        if (command == "--help" || command == "-h" || command == "help") {
+        // --help after a command too ("pcmachine create --help"), never a folder's name.
+        bool help = command == "-h" || command == "help";
+        for (std::string_view a : args) help = help || a == "--help";
+        if (help) {
             std::cout << help_text;
             return exit_ok;
         }
