@@ -60,30 +60,27 @@ Trace::Line::~Line() {
     out_->flush();
 }
 
-Trace::Line& Trace::Line::num(std::string_view key, long long value) {
-    if (!out_) return *this;
+// `,"key":` before a value; false when the line goes nowhere.
+bool Trace::Line::field(std::string_view key) {
+    if (!out_) return false;
     text_ += ',';
     append_json_string(text_, key);
     text_ += ':';
-    text_ += std::to_string(value);
+    return true;
+}
+
+Trace::Line& Trace::Line::num(std::string_view key, long long value) {
+    if (field(key)) text_ += std::to_string(value);
     return *this;
 }
 
 Trace::Line& Trace::Line::str(std::string_view key, std::string_view value) {
-    if (!out_) return *this;
-    text_ += ',';
-    append_json_string(text_, key);
-    text_ += ':';
-    append_json_string(text_, value);
+    if (field(key)) append_json_string(text_, value);
     return *this;
 }
 
 Trace::Line& Trace::Line::raw(std::string_view key, std::string_view json) {
-    if (!out_) return *this;
-    text_ += ',';
-    append_json_string(text_, key);
-    text_ += ':';
-    text_ += json;
+    if (field(key)) text_ += json;
     return *this;
 }
 

@@ -33,6 +33,7 @@ public:
         Line& str(std::string_view key, std::string_view value);
         Line& raw(std::string_view key, std::string_view json);  // value already JSON
     private:
+        bool field(std::string_view key);
         std::ostream* out_;
         std::string text_;
     };
