@@ -147,20 +147,34 @@ uint8_t Clock::read_register(uint8_t index) const {
 }
 
 void Clock::write_register(uint8_t index, uint8_t bcd) {
-    std::optional<int> v = from_bcd(bcd);
-    if (!v || index == 0x06) return;
-    ClockTime t = split_time(now());
+    int ClockTime::*field = nullptr;
     switch (index) {
-    case 0x00: t.seconds = *v; break;
-    case 0x02: t.minutes = *v; break;
-    case 0x04: t.hours = *v; break;
-    case 0x07: t.day = *v; break;
-    case 0x08: t.month = *v; break;
-    case 0x09: t.year = *v; break;
-    case 0x32: t.century = *v; break;
-    default: return;
+    case 0x00: field = &ClockTime::seconds; break;
+    case 0x02: field = &ClockTime::minutes; break;
+    case 0x04: field = &ClockTime::hours; break;
+    case 0x07: field = &ClockTime::day; break;
+    case 0x08: field = &ClockTime::month; break;
+    case 0x09: field = &ClockTime::year; break;
+    case 0x32: field = &ClockTime::century; break;
+    default: return;  // the day of the week follows the date
     }
-    if (auto when = join_time(t)) set(*when);
+    set_fields({{bcd, field}});
+}
+
+// Sets the given fields of the clock from BCD, keeping the others. A
+// nibble above 9 or a field out of range (25 hours, 30 February) changes
+// nothing and gives false.
+bool Clock::set_fields(std::initializer_list<std::pair<uint8_t, int ClockTime::*>> fields) {
+    ClockTime t = split_time(now());
+    for (auto [bcd, field] : fields) {
+        std::optional<int> v = from_bcd(bcd);
+        if (!v) return false;
+        t.*field = *v;
+    }
+    std::optional<sys_seconds> when = join_time(t);
+    if (!when) return false;
+    set(*when);
+    return true;
 }
 
 void Clock::read_time(platform::Regs& r) {
@@ -181,35 +195,6 @@ void Clock::read_date(platform::Regs& r) {
     r.cf = false;
 }
 
-// A set with a nibble above 9 or a field out of range (25 hours, 30
-// February) changes nothing and returns with the carry set.
-bool Clock::set_time(const platform::Regs& r) {
-    auto h = from_bcd(r.ch), mi = from_bcd(r.cl), s = from_bcd(r.dh);
-    if (!h || !mi || !s) return false;
-    ClockTime t = split_time(now());
-    t.hours = *h;
-    t.minutes = *mi;
-    t.seconds = *s;
-    auto when = join_time(t);
-    if (!when) return false;
-    set(*when);
-    return true;
-}
-
-bool Clock::set_date(const platform::Regs& r) {
-    auto c = from_bcd(r.ch), y = from_bcd(r.cl), mo = from_bcd(r.dh), d = from_bcd(r.dl);
-    if (!c || !y || !mo || !d) return false;
-    ClockTime t = split_time(now());
-    t.century = *c;
-    t.year = *y;
-    t.month = *mo;
-    t.day = *d;
-    auto when = join_time(t);
-    if (!when) return false;
-    set(*when);
-    return true;
-}
-
 void Clock::int1a(platform::Regs& r) {
     const uint8_t function = r.ah;
     auto line = m_.trace().line(Device::clock);
@@ -219,9 +204,14 @@ void Clock::int1a(platform::Regs& r) {
     case 0x02: read_time(r); registers(); break;
     case 0x04: read_date(r); registers(); break;
     case 0x03:
+        registers();
+        r.cf = !set_fields({{r.ch, &ClockTime::hours}, {r.cl, &ClockTime::minutes}, {r.dh, &ClockTime::seconds}});
+        if (r.cf) line.num("cf", 1);
+        break;
     case 0x05:
         registers();
-        r.cf = !(function == 0x03 ? set_time(r) : set_date(r));
+        r.cf = !set_fields({{r.ch, &ClockTime::century}, {r.cl, &ClockTime::year}, {r.dh, &ClockTime::month},
+                            {r.dl, &ClockTime::day}});
         if (r.cf) line.num("cf", 1);
         break;
     default:

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "machine/config.h"
 #include "platform/regs.h"
@@ -62,8 +64,7 @@ private:
     std::chrono::sys_seconds host_now() const { return source_(); }
     void read_time(platform::Regs& r);
     void read_date(platform::Regs& r);
-    bool set_time(const platform::Regs& r);
-    bool set_date(const platform::Regs& r);
+    bool set_fields(std::initializer_list<std::pair<uint8_t, int ClockTime::*>> fields);
     void save_offset();
 
     Machine& m_;
