@@ -177,3 +177,21 @@ TEST_F(BadFlags, ZeroSectorsClearsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every round clears, flushes and asks again; the table change itself
+// writes nothing.
+TEST(ChangeInterleave, ClearsAndFlushesBeforeEveryPrompt) {
+    diskprep_scenario::Scenario sc(diskprep_scenario::small_drive(0xFC, 2, 1), "1<Enter>17<Enter>4<Enter>0<Enter>",
+                                   diskprep_scenario::console_and_disk());
+    ASSERT_EQ(sc.exit_status(), 0);
+    const std::string prompt =
+        "{clear}{at 0,0}{flush}CHANGE INTERLEAVE\r\n\r\nEnter new interleave number (1 - 16): {line 3}";
+    EXPECT_NE(sc.console().find("Enter your choice: {line 3}" + prompt + prompt +
+                                "{clear}{at 0,0}FIXED DISK FORMAT MENU"),
+              std::string::npos)
+        << sc.console();
+}
+
+}  // namespace

@@ -180,3 +180,20 @@ TEST(Menu, CtrlBreakAtTheChoiceEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+using diskprep_scenario::console_and_disk;
+using diskprep_scenario::Scenario;
+using diskprep_scenario::small_drive;
+
+TEST(Menu, DriveNotInstalledClearsFlushesThenWaitsForEnter) {
+    Scenario sc(small_drive(0xFC, 2, 1), "2<Enter>d<Enter><Enter>0<Enter>", console_and_disk());
+    ASSERT_EQ(sc.exit_status(), 0);
+    EXPECT_NE(sc.console().find("(C/D)? {line 2}{clear}{at 0,0}{flush}Drive D is not installed.\r\n"
+                                "Press ENTER to continue.\r\n{key}{clear}{at 0,0}FIXED DISK FORMAT MENU"),
+              std::string::npos)
+        << sc.console();
+}
+
+}  // namespace

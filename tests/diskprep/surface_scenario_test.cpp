@@ -211,7 +211,6 @@ TEST(SurfaceAnalysis, ReadsALongTrackIn25SectorPieces) {
     for (const DiskCall& c : reads) EXPECT_EQ(c.cf, 0);
     EXPECT_EQ(row_text(run.result.snaps.at(0), 4), "GOOD TRACKS ---------------- 2");
 }
-
 }  // namespace
 
 namespace {
@@ -232,7 +231,6 @@ TEST(SurfaceAnalysisLists, CountPastTheirRoomButMarkOnlyTheListedTracks) {
     EXPECT_TRUE(marks.back().is(0x05, 199, 15));
     EXPECT_EQ(row_text(run.result.snaps.at(1), 0), "The track(s) have been formatted bad.");
 }
-
 }  // namespace
 
 namespace {
@@ -256,7 +254,6 @@ TEST(SurfaceAnalysisXt, AMarkingThatFailsFiveTimesShowsTheFormatError) {
     EXPECT_EQ(row_text(s, 2), "CYLINDER ---    1");
     EXPECT_EQ(row_text(s, 3), "HEAD     ---    1");
 }
-
 }  // namespace
 
 namespace {
@@ -312,6 +309,47 @@ TEST(SurfaceAnalysis, TheHardReadErrorScreenIsWhatThePrinterGets) {
     for (int row = 1; row < 10; ++row) expected += std::string(80, ' ') + "\r\n";
     EXPECT_EQ(tm.printer_output(), expected);
     EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
+}
+}  // namespace
+
+namespace {
+
+// The console side of the item, call by call: where the keyboard is
+// flushed, where the cursor is set and in which order the texts go out.
+TEST(SurfaceAnalysisConsole, EachStepInItsOrder) {
+    const std::string asked =
+        "{clear}{at 0,0}Which drive do you want to access (C/D)? {line 2}"
+        "{clear}{at 0,0}{flush}FIXED DISK SURFACE ANALYSIS\r\nTo proceed, enter Y.\r\nTo cancel,  enter N.\r\n{line 2}"
+        "{disk 08}{clear}{at 0,0}FIXED DISK SURFACE ANALYSIS\r\n\r\nCurrent cylinder          head ";
+    const std::string read_1_0 = "{at 2,18}1    {at 2,32}0    {disk 02}";
+    const std::string read_0_0 = "{at 2,18}0    {at 2,32}0    {disk 02}";
+    const std::string counts =
+        "{clear}{at 0,0}FIXED DISK SURFACE ANALYSIS\r\n\r\nBAD TRACK(S) ---------------\r\n"
+        "UNREADABLE TRACK(S) --------\r\nGOOD TRACKS ----------------\r\n";
+
+    {   // Nothing unreadable: flush, then the cursor, then the words.
+        Scenario sc(small_drive(0xFC, 2, 1), std::string(scan_c) + "<Enter>0<Enter>", console_and_disk());
+        ASSERT_EQ(sc.exit_status(), 0);
+        const std::string expected = asked + read_1_0 + read_0_0 + counts +
+                                     "{at 2,29}0{at 3,29}0{at 4,29}2{flush}{at 24,10}Press ENTER to continue.{key}"
+                                     "{clear}{at 0,0}FIXED DISK FORMAT MENU";
+        EXPECT_NE(sc.console().find(expected), std::string::npos) << sc.console();
+    }
+    {   // One unreadable track: the cursor, then flush, then the question.
+        testsupport::MachineOptions o = small_drive(0xFC, 2, 1);
+        o.c->defects = {defect(0, 0, DefectOp::read, 0x10)};
+        Scenario sc(o, std::string(scan_c) + "y<Enter><Enter>0<Enter>", console_and_disk());
+        ASSERT_EQ(sc.exit_status(), 0);
+        std::string retries;
+        for (int i = 0; i < 5; ++i) retries += read_0_0;
+        const std::string expected =
+            asked + read_1_0 + retries + counts +
+            "{at 2,29}0{at 3,29}1{at 4,29}1{at 23,5}{flush}"
+            "Do you want the unreadable track(s) to be formatted bad (Y/N)? {line 2}{disk 05}"
+            "{clear}{at 0,0}The track(s) have been formatted bad.\r\n\r\nPress ENTER to continue.{key}"
+            "{clear}{at 0,0}FIXED DISK FORMAT MENU";
+        EXPECT_NE(sc.console().find(expected), std::string::npos) << sc.console();
+    }
 }
 
 }  // namespace
