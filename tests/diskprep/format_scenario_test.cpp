@@ -430,3 +430,36 @@ TEST(UnconditionalFormatXt, AFailingDriveFormatEndsOnItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drive D has a geometry of its own: the format and the list that follows
+// it take D's cylinders and heads, and every call names drive 81h.
+TEST(FormatDriveD, TakesDsGeometryAndDriveNumberThroughTheList) {
+    for (uint8_t model : {uint8_t(0xFC), uint8_t(0xFE)}) {
+        testsupport::MachineOptions o = small_drive(model, 3, 2);
+        testsupport::DriveOptions d;
+        d.cylinders = 6;
+        d.heads = 3;
+        o.d = d;
+        Scenario sc(o, "4<Enter>d<Enter>y<Enter>y<Enter>4<Enter>2<Enter><snap><Enter>n<Enter>y<Enter><Enter>0<Enter>");
+        ASSERT_EQ(sc.exit_status(), 0);
+        const host::Snapshot& s = sc.snap(0);
+        EXPECT_EQ(row_text(s, 1), "Input cylinder number (1-5), or press Enter to terminate: 4") << int(model);
+        EXPECT_EQ(row_text(s, 2), "Input head number (0-2): 2");
+        for (const DiskCall& c : surface_calls(sc.run.calls)) EXPECT_EQ(c.drive(), 0x81) << c.ah;
+        if (model == 0xFC) {
+            std::vector<DiskCall> formats = sc.calls_of(0x05);
+            ASSERT_EQ(formats.size(), 6u * 3u + 1u);
+            EXPECT_EQ(tracks_of(formats), [] {
+                std::vector<Track> t = walk(6, 0, 3);
+                t.emplace_back(4, 2);
+                return t;
+            }());
+        } else {
+            EXPECT_EQ(tracks_of(sc.calls_of(0x06)), (std::vector<Track>{{4, 2}}));
+        }
+    }
+}
+
+}  // namespace
