@@ -211,6 +211,7 @@ TEST(SurfaceAnalysis, ReadsALongTrackIn25SectorPieces) {
     for (const DiskCall& c : reads) EXPECT_EQ(c.cf, 0);
     EXPECT_EQ(row_text(run.result.snaps.at(0), 4), "GOOD TRACKS ---------------- 2");
 }
+
 }  // namespace
 
 namespace {
@@ -231,6 +232,7 @@ TEST(SurfaceAnalysisLists, CountPastTheirRoomButMarkOnlyTheListedTracks) {
     EXPECT_TRUE(marks.back().is(0x05, 199, 15));
     EXPECT_EQ(row_text(run.result.snaps.at(1), 0), "The track(s) have been formatted bad.");
 }
+
 }  // namespace
 
 namespace {
@@ -254,6 +256,7 @@ TEST(SurfaceAnalysisXt, AMarkingThatFailsFiveTimesShowsTheFormatError) {
     EXPECT_EQ(row_text(s, 2), "CYLINDER ---    1");
     EXPECT_EQ(row_text(s, 3), "HEAD     ---    1");
 }
+
 }  // namespace
 
 namespace {
@@ -310,6 +313,7 @@ TEST(SurfaceAnalysis, TheHardReadErrorScreenIsWhatThePrinterGets) {
     EXPECT_EQ(tm.printer_output(), expected);
     EXPECT_EQ(row_text(run.result.final_screen, 0), "FIXED DISK FORMAT MENU");
 }
+
 }  // namespace
 
 namespace {
