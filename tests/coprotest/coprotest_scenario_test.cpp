@@ -54,6 +54,12 @@ MachineOptions emulated(std::string fault = "") {
     return o;
 }
 
+MachineOptions emulated_on(uint8_t model) {
+    MachineOptions o = emulated();
+    o.model = model;
+    return o;
+}
+
 // --- sound coprocessor ------------------------------------------------
 
 struct PassCase {
@@ -245,8 +251,7 @@ TEST(Coprotest, CmosSaysNoCoprocessor) {
 }
 
 TEST(Coprotest, XtSwitchOff) {
-    MachineOptions o = emulated();
-    o.model = 0xFE;
+    MachineOptions o = emulated_on(0xFE);
     o.fpu_switch = false;
     TempMachine pc(o);
     Outcome r = run(pc, "N<Enter>", "");
@@ -294,9 +299,7 @@ TEST(Coprotest, AtSetsTheMonitorBitEachPass) {
 }
 
 TEST(Coprotest, XtLeavesTheMachineStatusWordAlone) {
-    MachineOptions o = emulated();
-    o.model = 0xFE;
-    TempMachine pc(o);
+    TempMachine pc(emulated_on(0xFE));
     Outcome r = run(pc, "", "2");
     EXPECT_EQ(r.result.exit_status, 0);
     EXPECT_EQ(r.tests_run(), 20);
@@ -307,9 +310,7 @@ TEST(Coprotest, XtLeavesTheMachineStatusWordAlone) {
 // Only FCh reads CMOS and only FEh leaves the status word alone: any
 // other model reads the switches and sets the monitor bit.
 TEST(Coprotest, OtherModelsReadTheSwitchesAndSetTheMonitorBit) {
-    MachineOptions o = emulated();
-    o.model = 0xFA;
-    TempMachine pc(o);
+    TempMachine pc(emulated_on(0xFA));
     Outcome r = run(pc, "", "");
     EXPECT_EQ(r.result.exit_status, 0);
     EXPECT_EQ(count(r.trace, "\"port\":112"), 0);
