@@ -176,28 +176,32 @@ void unconditional_format_whole_drive(uint8_t drive) {
     enter_bad_track_list(drive);
 }
 
-ItemResult conditional_format() {
+namespace {
+
+// The common start, then the road the machine takes.
+ItemResult run_format(void (*by_track)(uint8_t drive), void (*whole_drive)(const Start& start)) {
     Start start = common_start();
     if (start.proceed) {
         if (disk_state.machine_model == conlib::model_at) {
-            conditional_format_by_track(start.result.drive);
+            by_track(start.result.drive);
         } else {
-            conditional_format_whole_drive(start.result.drive, start.start_word, start.highest_head);
+            whole_drive(start);
         }
     }
     return start.result;
 }
 
+}  // namespace
+
+ItemResult conditional_format() {
+    return run_format(conditional_format_by_track, [](const Start& start) {
+        conditional_format_whole_drive(start.result.drive, start.start_word, start.highest_head);
+    });
+}
+
 ItemResult unconditional_format() {
-    Start start = common_start();
-    if (start.proceed) {
-        if (disk_state.machine_model == conlib::model_at) {
-            unconditional_format_by_track(start.result.drive);
-        } else {
-            unconditional_format_whole_drive(start.result.drive);
-        }
-    }
-    return start.result;
+    return run_format(unconditional_format_by_track,
+                      [](const Start& start) { unconditional_format_whole_drive(start.result.drive); });
 }
 
 }  // namespace diskprep

@@ -35,6 +35,13 @@ void expect_counts(const host::Snapshot& s, int bad, int unreadable, int good) {
     EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- " + std::to_string(good));
 }
 
+// A Surface Analysis in a program run of its own.
+void expect_analysis(testsupport::TempMachine& tm, int bad, int unreadable, int good) {
+    DiskRun run = run_diskprep(tm, std::string(analysis) + leave);
+    ASSERT_EQ(run.result.exit_status, 0);
+    expect_counts(run.result.snaps.at(0), bad, unreadable, good);
+}
+
 // Index of the first call at or after `from` matching function and track.
 size_t find_call(const std::vector<DiskCall>& calls, size_t from, int function, int cyl, int head) {
     for (size_t i = from; i < calls.size(); ++i)
@@ -82,9 +89,7 @@ TEST(FormatRoundTrip, TrackByTrackRoad) {
     EXPECT_EQ(formats[16].ids, ids_text(0x80, interleave_5_order()));
     expect_store_after_the_list(tm);
 
-    DiskRun first_analysis = run_diskprep(tm, std::string(analysis) + leave);
-    ASSERT_EQ(first_analysis.result.exit_status, 0);
-    expect_counts(first_analysis.result.snaps.at(0), 1, 0, 15);
+    expect_analysis(tm, 1, 0, 15);
 
     // The conditional format reads the bad flag on that track and leaves it.
     DiskRun conditional = run_diskprep(tm, std::string(interleave_5) + conditional_no_list + leave);
@@ -99,9 +104,7 @@ TEST(FormatRoundTrip, TrackByTrackRoad) {
     for (const DiskCall& c : calls_of(calls, 0x05)) EXPECT_EQ(c.ids, ids_text(0, interleave_5_order()));
     expect_store_after_the_list(tm);
 
-    DiskRun second_analysis = run_diskprep(tm, std::string(analysis) + leave);
-    ASSERT_EQ(second_analysis.result.exit_status, 0);
-    expect_counts(second_analysis.result.snaps.at(0), 1, 0, 15);
+    expect_analysis(tm, 1, 0, 15);
 
     machine::DriveFormatState state = machine::inspect_drive(*tm.config().disks[0]);
     EXPECT_EQ(state.tracks, 16u);
@@ -132,9 +135,7 @@ TEST(FormatRoundTrip, WholeDriveRoad) {
     ASSERT_EQ(data.size(), size_t(16) * sectors * 512);
     EXPECT_EQ(data, std::string(data.size(), char(0xF6)));
 
-    DiskRun first_analysis = run_diskprep(tm, std::string(analysis) + leave);
-    ASSERT_EQ(first_analysis.result.exit_status, 0);
-    expect_counts(first_analysis.result.snaps.at(0), 1, 0, 15);
+    expect_analysis(tm, 1, 0, 15);
 
     // The conditional format's surface check finds the track bad before
     // the drive format, and marks it again after.
@@ -154,9 +155,7 @@ TEST(FormatRoundTrip, WholeDriveRoad) {
     EXPECT_EQ(drive_format + 2, calls.size());
     expect_store_after_the_list(tm);
 
-    DiskRun second_analysis = run_diskprep(tm, std::string(analysis) + leave);
-    ASSERT_EQ(second_analysis.result.exit_status, 0);
-    expect_counts(second_analysis.result.snaps.at(0), 1, 0, 15);
+    expect_analysis(tm, 1, 0, 15);
 
     machine::DriveFormatState state = machine::inspect_drive(*tm.config().disks[0]);
     EXPECT_EQ(state.formatted, 16u);

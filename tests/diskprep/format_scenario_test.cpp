@@ -146,17 +146,31 @@ TEST_P(PassSplit, EightHeadsInOnePassNineInTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Heads, PassSplit, ::testing::Values(8, 9));
 
-TEST(UnconditionalFormatAt, WritesItsHeadingAndTheProgressLineThenTheListQuestion) {
-    Scenario sc(small_drive(0xFC, 2, 1), std::string(unconditional_c) + decline_list, console_and_disk());
+// The heading, then for each track the progress line and its calls, then
+// the list question: on one head, cylinders 0 and 1.
+struct HeadingCase {
+    const char* item;
+    const char* calls_of_a_track;
+    friend void PrintTo(const HeadingCase& c, std::ostream* os) { *os << c.item; }
+};
+
+class TrackRoadConsole : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(TrackRoadConsole, HeadingProgressLineBeforeEachTrackThenTheListQuestion) {
+    const HeadingCase& c = GetParam();
+    Scenario sc(small_drive(0xFC, 2, 1), std::string(c.item) + decline_list, console_and_disk());
     ASSERT_EQ(sc.exit_status(), 0);
-    EXPECT_NE(sc.console().find(warning_script + track_heading_script +
-                                "{disk 11}"
-                                "{at 2,18}0    {at 2,32}0    {disk 05}"
-                                "{at 2,18}1    {at 2,32}0    {disk 05}" +
-                                list_question_script),
+    EXPECT_NE(sc.console().find(warning_script + track_heading_script + "{disk 11}" +
+                                "{at 2,18}0    {at 2,32}0    " + c.calls_of_a_track +
+                                "{at 2,18}1    {at 2,32}0    " + c.calls_of_a_track + list_question_script),
               std::string::npos)
         << sc.console();
 }
+
+// The conditional format reads before it formats; the unconditional does not.
+INSTANTIATE_TEST_SUITE_P(Formats, TrackRoadConsole,
+                         ::testing::Values(HeadingCase{conditional_c, "{disk 02}{disk 05}"},
+                                           HeadingCase{unconditional_c, "{disk 05}"}));
 
 TEST(UnconditionalFormatAt, RetriesAFailingTrackAndThenGoesOn) {
     testsupport::MachineOptions o = small_drive(0xFC, 2, 4);
@@ -233,18 +247,6 @@ TEST(ConditionalFormatAt, ChecksEachTrackAndKeepsOnlyTheMarkedOnes) {
     }
     EXPECT_EQ(i, calls.size());
     EXPECT_EQ(sc.drive_c().with_bad_marks, 1u);
-}
-
-TEST(ConditionalFormatAt, WritesItsHeadingAndTheProgressLineBeforeEachCheckRead) {
-    Scenario sc(small_drive(0xFC, 2, 1), std::string(conditional_c) + decline_list, console_and_disk());
-    ASSERT_EQ(sc.exit_status(), 0);
-    EXPECT_NE(sc.console().find(warning_script + track_heading_script +
-                                "{disk 11}"
-                                "{at 2,18}0    {at 2,32}0    {disk 02}{disk 05}"
-                                "{at 2,18}1    {at 2,32}0    {disk 02}{disk 05}" +
-                                list_question_script),
-              std::string::npos)
-        << sc.console();
 }
 
 TEST(ConditionalFormatAt, RepeatsTheCheckReadBeforeEachFormatRetry) {
