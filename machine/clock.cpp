@@ -23,7 +23,8 @@ namespace machine {
 namespace {
 using namespace std::chrono;
 
-// About 10,000 years either way: every date keeps a four-digit year.
+// About 10,000 years either way: the most that a set of the clock (years
+// 0000-9999) can write; anything beyond is a damaged file.
 constexpr int64_t offset_limit = int64_t(10000) * 366 * 86400;
 
 std::string label(const std::filesystem::path& p) { return p.filename().string(); }
