@@ -25,7 +25,9 @@ void invalid_input() { conlib::print_string("\r\nINVALID INPUT."); }
 
 void empty_table() { disk_state.bad_entry_count = 0; }
 
-// One BIOS keystroke, discarded.
+// One BIOS keystroke, discarded. Interrupt 16h function 00h is the
+// machine's keyboard device behind platform::int16; a host hands it the
+// next key the same way it hands keys to DOS input.
 void wait_any_bios_key() {
     platform::Regs r;
     r.ah = 0x00;
