@@ -151,9 +151,9 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         machine::MachineConfig config = load_folder(where.dir);
         config.fixed_clock = options.clock;
         if (!lock) lock.emplace(where.dir);
-        machine::Machine m(config);
-        lock->keep();
 
+        // The output files before the machine starts: a run refused for
+        // one of them leaves the folder as it was.
         std::ofstream trace_out, screen_out;
         if (options.trace) {
             trace_out.open(*options.trace, std::ios::trunc);
@@ -161,8 +161,6 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
                 say(name, *options.trace + ": cannot write the trace: " + std::strerror(errno));
                 return exit_cant_create;
             }
-            m.trace().set_output(&trace_out);
-            m.trace().set_devices(options.trace_devices);
         }
         if (options.screen) {
             screen_out.open(*options.screen, std::ios::trunc);
@@ -170,6 +168,13 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
                 say(name, *options.screen + ": cannot write the screens: " + std::strerror(errno));
                 return exit_cant_create;
             }
+        }
+
+        machine::Machine m(config);
+        lock->keep();
+        if (options.trace) {
+            m.trace().set_output(&trace_out);
+            m.trace().set_devices(options.trace_devices);
         }
 
         RunResult result;

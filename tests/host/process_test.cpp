@@ -163,9 +163,14 @@ TEST_F(Process, TraceFileHoldsOnlyTheChosenDevices) {
 }
 
 TEST_F(Process, OutputFileThatCannotBeWrittenIsRefused) {
+    const auto before = contents(pc.dir());
     auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--trace", (pc.dir() / "no/such/trace").string()});
     EXPECT_EQ(r.status, 73);
     expect_one_line(r, "cannot write the trace");
+    r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--screen", (pc.dir() / "no/such/screen").string()});
+    EXPECT_EQ(r.status, 73);
+    expect_one_line(r, "cannot write the screens");
+    EXPECT_EQ(contents(pc.dir()), before) << "the machine never started";
 }
 
 TEST_F(Process, MissingKeysFileIsRefused) {
