@@ -277,6 +277,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         {
             auto line = m_.trace().line(Device::dos);
             line.num("ah", function).num("al", r.al);
+            check_break_waiting();  // a break typed ahead is not flushed away
             m_.keyboard().flush();
             extended_half_ = false;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "machine/dos_console.h"
 #include "machine/keyboard.h"
@@ -265,6 +266,30 @@ TEST(DosStatus, ScriptKeysAreNotPendingFlushThenRead) {
     r.ah = 0x0C;  // AL 00h: flush only
     m.host.typeahead = {{'1', 2, false}};
     platform::int21(r);
+    EXPECT_EQ(status0B(), 0x00);
+}
+
+// The flush is a console call like the others: a Ctrl-Break typed ahead,
+// or a Ctrl-C as the next key, is seen before the buffer is emptied.
+TEST(DosStatus, FlushSeesABreakTypedAheadFirst) {
+    const machine::Keystroke k{'k', 0x25, false}, ctrl_c{0x03, 0x2E, false}, ctrl_break{0, 0, true};
+    const auto flush = [] {
+        Regs r;
+        r.ah = 0x0C;
+        r.al = 0x00;
+        platform::int21(r);
+    };
+    for (const std::vector<machine::Keystroke>& typed :
+         {std::vector<machine::Keystroke>{k, ctrl_break}, std::vector<machine::Keystroke>{ctrl_c, k}}) {
+        CoreMachine m;
+        at(m, 4, 2);
+        m.host.typeahead.assign(typed.begin(), typed.end());
+        EXPECT_EQ(ends_program(flush).reason, EndReason::ctrl_break);
+        EXPECT_EQ(m.row(4), "  ^C");
+    }
+    CoreMachine m;  // a Ctrl-C behind another key is only a key: both go
+    m.host.typeahead = {k, ctrl_c};
+    flush();
     EXPECT_EQ(status0B(), 0x00);
 }
 
