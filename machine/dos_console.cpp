@@ -261,7 +261,8 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
     case 0x0A: {
         auto line = m_.trace().line(Device::dos);
         line.num("ah", function);
-        if (ds_dx) line.num("capacity", ds_dx[0]);
+        if (!ds_dx) break;  // no buffer: nothing to read into
+        line.num("capacity", ds_dx[0]);
         buffered_input(ds_dx);
         line.num("count", ds_dx[1]);
         break;

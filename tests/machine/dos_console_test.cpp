@@ -394,3 +394,14 @@ TEST(DosExit, Function4CEndsWithTheReturnCode) {
     EXPECT_EQ(end.code, 3);
     EXPECT_EQ(m.take_trace(), "{\"dev\":\"dos\",\"ah\":76,\"al\":3}\n");
 }
+
+TEST(DosLine, WithoutABufferNothingIsReadAndNothingBreaks) {
+    CoreMachine m;
+    m.take_trace();
+    m.host.type("a\r");
+    Regs r;
+    r.ah = 0x0A;
+    platform::int21(r, nullptr);
+    EXPECT_EQ(m.take_trace(), "{\"dev\":\"dos\",\"ah\":10}\n");
+    EXPECT_EQ(read08(), 'a');  // the key is still there
+}
