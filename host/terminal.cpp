@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -85,7 +86,12 @@ public:
         std::setlocale(LC_ALL, "");
         utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
         for (int sig : fatal_signals) std::signal(sig, restore_on_signal);
-        initscr();
+        // The screen goes to the terminal even when standard output is
+        // redirected: the keyboard is the terminal on standard input.
+        out_ = isatty(1) ? stdout : std::fopen("/dev/tty", "w");
+        screen_ = newterm(nullptr, out_ ? out_ : stdout, stdin);
+        if (!screen_) throw std::runtime_error("the terminal cannot be used (TERM not set?)");
+        set_term(screen_);
         curses_active = 1;
         raw();  // Ctrl-C and Ctrl-\ arrive as keys, not signals
         noecho();
@@ -107,6 +113,10 @@ public:
         endwin();
         curses_active = 0;
         for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
+        delscreen(screen_);
+        screen_ = nullptr;
+        if (out_ && out_ != stdout) std::fclose(out_);
+        out_ = nullptr;
     }
 
     attr_t curses_attr(uint8_t attr, bool mono) const {
@@ -133,6 +143,8 @@ public:
 private:
     bool utf8_ = false;
     bool wide_colours_ = false;
+    FILE* out_ = nullptr;
+    SCREEN* screen_ = nullptr;
 };
 
 class TerminalHost : public machine::Host {
@@ -337,7 +349,7 @@ private:
 
 }  // namespace
 
-bool terminal_available() { return isatty(0) && isatty(1); }
+bool terminal_available() { return isatty(0); }
 
 RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_view command_tail) {
     RunResult result;

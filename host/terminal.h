@@ -7,7 +7,8 @@
 
 namespace host {
 
-// Whether standard input and output are a terminal the front end can use.
+// Whether standard input is a terminal: the front end then runs there
+// (drawing on /dev/tty when standard output is redirected).
 bool terminal_available();
 
 // Runs the program with the terminal as the PC's screen and keyboard;

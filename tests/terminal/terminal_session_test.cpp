@@ -71,6 +71,13 @@ TEST_F(TerminalRun, DiskprepMenuRoundTrip) {
     expect_ended(s, 0);
 }
 
+TEST_F(TerminalRun, RedirectedStandardOutputStillShowsTheScreenOnTheTerminal) {
+    TmuxSession s(program("diskprep", "> " + (dir_ / "out.txt").string()));
+    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+    s.send("0 Enter");
+    expect_ended(s, 0);
+}
+
 TEST_F(TerminalRun, CtrlCEndsTheProgramAndRestoresTheTerminal) {
     TmuxSession s(program("diskprep"));
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
