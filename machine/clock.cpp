@@ -28,8 +28,9 @@ using namespace std::chrono;
 constexpr int64_t offset_limit = int64_t(10000) * 366 * 86400;
 
 std::string label(const std::filesystem::path& p) { return p.filename().string(); }
+}  // namespace
 
-int64_t load_offset(const std::filesystem::path& file) {
+int64_t load_clock_offset(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) return 0;
     std::ifstream in(file, std::ios::binary);
@@ -45,7 +46,6 @@ int64_t load_offset(const std::filesystem::path& file) {
     if (value > offset_limit || value < -offset_limit) throw LoadError{label(file), "clock offset out of range"};
     return value;
 }
-}  // namespace
 
 uint8_t to_bcd(int value) { return uint8_t((value / 10 % 10) << 4 | value % 10); }
 
@@ -97,7 +97,7 @@ sys_seconds host_local_time() {
 }
 
 Clock::Clock(Machine& m, const MachineConfig& config)
-    : m_(m), offset_file_(config.clock_offset_file), offset_(load_offset(config.clock_offset_file)),
+    : m_(m), offset_file_(config.clock_offset_file), offset_(load_clock_offset(config.clock_offset_file)),
       fixed_(config.fixed_clock) {}
 
 sys_seconds Clock::now() const { return fixed_ ? *fixed_ : host_now() + seconds{offset_}; }

@@ -27,6 +27,10 @@ ClockTime split_time(std::chrono::sys_seconds t);
 // Nullopt for a date or time that does not exist (month 13, 31 April, 24:00).
 std::optional<std::chrono::sys_seconds> join_time(const ClockTime& t);
 
+// The seconds the folder's clock runs ahead of the host (0 when the file
+// is missing); throws LoadError for a damaged file.
+int64_t load_clock_offset(const std::filesystem::path& file);
+
 uint8_t to_bcd(int value);          // 0-99
 std::optional<int> from_bcd(uint8_t bcd);  // nullopt when a nibble is above 9
 

@@ -334,7 +334,8 @@ TEST(PcmachineShow, TheClockIsTheHostsTimePlusTheFoldersOffset) {
     Result r = pcmachine({"show", tmp.str()});
     EXPECT_EQ(r.status, 78);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/clock-offset: not a clock offset (a number of seconds)\n");
+    // The same line the programs give for this folder.
+    EXPECT_EQ(r.err, "pcmachine: clock-offset: not a clock offset (a number of seconds)\n");
 }
 
 TEST(Pcmachine, AFolderInUseIsNotChanged) {

@@ -61,18 +61,7 @@ std::string bcd_digits(uint8_t b) {
 // The clock as a program would find it now: the host's time plus the
 // folder's offset (one signed decimal line of seconds; missing: none).
 std::string clock_now(const std::filesystem::path& offset_file) {
-    int64_t offset = 0;
-    std::error_code ec;
-    if (std::filesystem::exists(offset_file, ec)) {
-        std::ifstream in(offset_file, std::ios::binary);
-        std::string text;
-        std::getline(in, text);
-        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-        auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), offset);
-        if (!in.good() && !in.eof()) throw machine::LoadError{offset_file.string(), "cannot be read"};
-        if (text.empty() || err != std::errc{} || end != text.data() + text.size())
-            throw machine::LoadError{offset_file.string(), "not a clock offset (a number of seconds)"};
-    }
+    const int64_t offset = machine::load_clock_offset(offset_file);
     machine::ClockTime t = machine::split_time(machine::host_local_time() + std::chrono::seconds{offset});
     char b[64];
     std::snprintf(b, sizeof b, "%02d%02d-%02d-%02d %02d:%02d:%02d (the host's time %+lld s)", t.century, t.year,
