@@ -19,6 +19,7 @@
 #include "machine/machine.h"
 #include "machine/video.h"
 #include "platform/regs.h"
+#include "tests/support/files.h"
 
 namespace coretest {
 
@@ -58,33 +59,15 @@ inline std::filesystem::path make_temp_dir() {
     return made;
 }
 
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::read_file;
+using testsupport::write_file;
 
-inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class TempFolder {
+// A temporary machine folder with whole-file helpers.
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder() : dir_(make_temp_dir()) {}
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& dir() const { return dir_; }
-    void write(const std::string& name, const std::string& bytes) const { write_file(dir_ / name, bytes); }
-    std::string read(const std::string& name) const { return read_file(dir_ / name); }
-
-private:
-    std::filesystem::path dir_;
+    const std::filesystem::path& dir() const { return path(); }
+    void write(const std::string& name, const std::string& bytes) const { write_file(dir() / name, bytes); }
+    std::string read(const std::string& name) const { return read_file(dir() / name); }
 };
 
 inline std::chrono::sys_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
