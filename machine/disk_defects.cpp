@@ -9,7 +9,7 @@ DiskDefects::DiskDefects(std::vector<DefectSpec> defects) {
 
 uint8_t DiskDefects::fire(DefectOp op, uint16_t cylinder, uint8_t head, uint8_t sector) {
     for (Entry& e : entries_) {
-        const DefectSpec& d = e.spec;
+        const DefectSpec& d = e.defect;
         if (d.op != op) continue;
         if (op != DefectOp::recalibrate) {
             if (d.cylinder != cylinder || d.head != head) continue;

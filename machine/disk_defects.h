@@ -22,7 +22,7 @@ public:
 
 private:
     struct Entry {
-        DefectSpec spec;
+        DefectSpec defect;
         uint32_t failed = 0;
     };
     uint8_t fire(DefectOp op, uint16_t cylinder, uint8_t head, uint8_t sector);

@@ -4,11 +4,11 @@
 
 namespace machine {
 
-DiskDrive::DiskDrive(const DriveSpec& spec)
-    : geometry_(checked_geometry(spec, spec.image)),
-      store_(spec.track_store, geometry_),
-      image_(spec.image, geometry_.image_bytes()),
-      defects_(spec.defects),
+DiskDrive::DiskDrive(const DriveSpec& drive_spec)
+    : geometry_(checked_geometry(drive_spec, drive_spec.image)),
+      store_(drive_spec.track_store, geometry_),
+      image_(drive_spec.image, geometry_.image_bytes()),
+      defects_(drive_spec.defects),
       track_fill_(geometry_.track_bytes()) {}
 
 uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t count, std::span<uint8_t> out,

@@ -28,7 +28,7 @@ constexpr uint8_t time_out = 0x80;
 class DiskDrive {
 public:
     // Opens image and track store; throws LoadError.
-    explicit DiskDrive(const DriveSpec& spec);
+    explicit DiskDrive(const DriveSpec& drive_spec);
 
     const DiskGeometry& geometry() const { return geometry_; }
     bool has_track(uint16_t cylinder, uint8_t head) const {

@@ -149,8 +149,8 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 
 std::string file_label(const std::filesystem::path& path) { return path.filename().string(); }
 
-DiskGeometry checked_geometry(const DriveSpec& spec, const std::filesystem::path& file) {
-    DiskGeometry g{spec.cylinders, spec.heads, spec.sectors};
+DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem::path& file) {
+    DiskGeometry g{drive_spec.cylinders, drive_spec.heads, drive_spec.sectors};
     if (!g.valid()) throw LoadError{file_label(file), "impossible geometry " + geometry_text(g)};
     return g;
 }

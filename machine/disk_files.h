@@ -20,7 +20,7 @@ std::string file_label(const std::filesystem::path& path);
 
 // The drive's geometry; throws LoadError naming `file` when no drive can
 // have it.
-DiskGeometry checked_geometry(const DriveSpec& spec, const std::filesystem::path& file);
+DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem::path& file);
 
 class DiskImage {
 public:

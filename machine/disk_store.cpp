@@ -7,17 +7,17 @@
 
 namespace machine {
 
-void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int> interleave,
+void create_drive_files(const DriveSpec& drive_spec, uint8_t model, std::optional<int> interleave,
                         const std::vector<TrackRef>& marked_bad) {
-    const DiskGeometry g = checked_geometry(spec, spec.track_store);
+    const DiskGeometry g = checked_geometry(drive_spec, drive_spec.track_store);
     std::vector<bool> bad(g.tracks());
     for (const TrackRef& t : marked_bad) {
         if (t.cylinder >= g.cylinders || t.head >= g.heads)
-            throw LoadError{file_label(spec.track_store), "track " + std::to_string(t.cylinder) + "/" +
+            throw LoadError{file_label(drive_spec.track_store), "track " + std::to_string(t.cylinder) + "/" +
                                                               std::to_string(t.head) + " is not on the drive"};
         bad[g.track_index(t.cylinder, t.head)] = true;
     }
-    create_image(spec.image, g.image_bytes());
+    create_image(drive_spec.image, g.image_bytes());
 
     // Marks go on as the model's own controller puts them: the AT formats
     // the track with every ID flagged bad, the XT marks it bad as a whole.
@@ -27,13 +27,13 @@ void create_drive_files(const DriveSpec& spec, uint8_t model, std::optional<int>
     const TrackRecord marked = model == 0xFC
                                    ? interleaved_track(g.sectors, v, bad_sector_flag)
                                    : interleaved_track(g.sectors, v, bad_sector_flag, TrackKind::marked_bad);
-    create_track_store(spec.track_store, g, [&](uint32_t i) { return bad[i] ? marked : good; });
+    create_track_store(drive_spec.track_store, g, [&](uint32_t i) { return bad[i] ? marked : good; });
 }
 
-DriveFormatState inspect_drive(const DriveSpec& spec) {
-    const DiskGeometry g = checked_geometry(spec, spec.track_store);
-    const std::vector<TrackRecord> tracks = read_track_store(spec.track_store, g);
-    DiskImage image(spec.image, g.image_bytes());  // the image must load too
+DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
+    const DiskGeometry g = checked_geometry(drive_spec, drive_spec.track_store);
+    const std::vector<TrackRecord> tracks = read_track_store(drive_spec.track_store, g);
+    DiskImage image(drive_spec.image, g.image_bytes());  // the image must load too
     DriveFormatState s;
     s.tracks = g.tracks();
     bool mixed = false;

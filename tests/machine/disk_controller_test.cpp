@@ -107,7 +107,7 @@ TEST_P(DiskReadResults, GiveTheStatusAndStopAtTheFirstFailingSector) {
     for (uint8_t n = 1; n <= 17; ++n) rig.fill_sector(c.cylinder < 10 ? c.cylinder : 0, c.head < 4 ? c.head : 0, n, char(n));
     {
         // An unformatted track: the store record written as a fresh store holds it.
-        machine::DriveSpec s = rig.spec();
+        machine::DriveSpec s = rig.drive_spec();
         std::string store = disktest::read_file(s.track_store);
         size_t rec = 128 + (3 * 4 + 0) * 128;
         std::fill(store.begin() + long(rec), store.begin() + long(rec + 128), '\0');

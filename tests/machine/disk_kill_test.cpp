@@ -111,7 +111,7 @@ TEST(DiskKill, FolderLoadsAfterAFormatLoopIsKilledAtARandomMoment) {
             }
         EXPECT_GT(changed, 0);
         // Each sector holds the data of one format, never a torn mix.
-        std::string image = disktest::read_file(rig.spec().image);
+        std::string image = disktest::read_file(rig.drive_spec().image);
         ASSERT_EQ(image.size(), size_t(cylinders) * heads * sectors * 512);
         for (size_t s = 0; s < image.size() / 512; ++s) {
             char first = image[s * 512];

@@ -63,16 +63,16 @@ public:
         for (int i = 0; i < 2; ++i) {
             if (!*drives[i]) continue;
             const DriveSetup& s = **drives[i];
-            machine::DriveSpec spec;
+            machine::DriveSpec drive_spec;
             std::string letter = i == 0 ? "c" : "d";
-            spec.image = dir_ / ("disk-" + letter + ".img");
-            spec.track_store = dir_ / ("disk-" + letter + ".tracks");
-            spec.cylinders = s.cylinders;
-            spec.heads = s.heads;
-            spec.sectors = s.sectors;
-            spec.defects = s.defects;
-            machine::create_drive_files(spec, model, s.interleave, s.marked_bad);
-            config_.disks[i] = spec;
+            drive_spec.image = dir_ / ("disk-" + letter + ".img");
+            drive_spec.track_store = dir_ / ("disk-" + letter + ".tracks");
+            drive_spec.cylinders = s.cylinders;
+            drive_spec.heads = s.heads;
+            drive_spec.sectors = s.sectors;
+            drive_spec.defects = s.defects;
+            machine::create_drive_files(drive_spec, model, s.interleave, s.marked_bad);
+            config_.disks[i] = drive_spec;
         }
         start();
     }
@@ -94,7 +94,7 @@ public:
 
     machine::Machine& m() { return *m_; }
     const machine::MachineConfig& config() const { return config_; }
-    const machine::DriveSpec& spec(int i = 0) const { return *config_.disks[i]; }
+    const machine::DriveSpec& drive_spec(int i = 0) const { return *config_.disks[i]; }
     const fs::path& dir() const { return dir_; }
 
     platform::Regs call(uint8_t ah, uint8_t al, uint16_t cylinder, uint8_t sector, uint8_t head,
@@ -119,13 +119,13 @@ public:
 
     // The image bytes of one sector (sector ID n).
     std::string sector_bytes(uint16_t c, uint8_t h, uint8_t n, int drive = 0) const {
-        const machine::DriveSpec& s = spec(drive);
+        const machine::DriveSpec& s = drive_spec(drive);
         std::string img = read_file(s.image);
         size_t off = ((size_t(c) * s.heads + h) * s.sectors + n - 1) * 512;
         return img.substr(off, 512);
     }
     void fill_sector(uint16_t c, uint8_t h, uint8_t n, char byte, int drive = 0) const {
-        const machine::DriveSpec& s = spec(drive);
+        const machine::DriveSpec& s = drive_spec(drive);
         int fd = ::open(s.image.c_str(), O_WRONLY);
         std::string data(512, byte);
         off_t off = off_t(((size_t(c) * s.heads + h) * s.sectors + n - 1) * 512);

@@ -22,7 +22,7 @@ namespace {
 struct Folder {
     fs::path dir = disktest::make_temp_dir();
     ~Folder() { fs::remove_all(dir); }
-    machine::DriveSpec spec(uint16_t c, uint8_t h, uint8_t s) const {
+    machine::DriveSpec drive_spec(uint16_t c, uint8_t h, uint8_t s) const {
         machine::DriveSpec d;
         d.image = dir / "disk-c.img";
         d.track_store = dir / "disk-c.tracks";
@@ -37,22 +37,22 @@ struct Folder {
 
 TEST(DiskStoreCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
     Folder f;
-    machine::DriveSpec spec = f.spec(615, 4, 17);
-    machine::create_drive_files(spec, 0xFC, 3, {{301, 2}});
+    machine::DriveSpec drive_spec = f.drive_spec(615, 4, 17);
+    machine::create_drive_files(drive_spec, 0xFC, 3, {{301, 2}});
     struct stat st {};
-    ASSERT_EQ(::stat(spec.image.c_str(), &st), 0);
+    ASSERT_EQ(::stat(drive_spec.image.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 615LL * 4 * 17 * 512);
     EXPECT_LT(st.st_blocks * 512, 1024 * 1024);  // sparse
-    EXPECT_EQ(fs::file_size(spec.track_store), 128u + 615u * 4 * 128);
+    EXPECT_EQ(fs::file_size(drive_spec.track_store), 128u + 615u * 4 * 128);
 
-    auto s = machine::inspect_drive(spec);
+    auto s = machine::inspect_drive(drive_spec);
     EXPECT_EQ(s.tracks, 2460u);
     EXPECT_EQ(s.formatted, 2460u);
     EXPECT_EQ(s.with_bad_marks, 1u);
     EXPECT_EQ(s.interleave, 3);
 
     // What the default machine's first Surface Analysis meets.
-    spec.defects = {DefectSpec{100, 2, 0, DefectOp::read, 0x10, 0}};
+    drive_spec.defects = {DefectSpec{100, 2, 0, DefectOp::read, 0x10, 0}};
     machine::MachineConfig config;
     config.folder = f.dir;
     config.model = 0xFC;
@@ -60,7 +60,7 @@ TEST(DiskStoreCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
     config.clock_offset_file = f.dir / "clock-offset";
     config.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 1 / 1};
     write_file(config.cmos_file, std::string(64, '\0'));
-    config.disks[0] = spec;
+    config.disks[0] = drive_spec;
     machine::Machine m(config);
     std::vector<uint8_t> buf(17 * 512);
     auto read = [&](uint16_t c, uint8_t h) {
@@ -86,7 +86,7 @@ TEST(DiskStoreCreate, XtMarksTheTrackBadAsAWhole) {
     EXPECT_EQ(rig.call(0x02, 1, 5, 1, 1, buf).ah, 0x0B);
     EXPECT_EQ(rig.call(0x02, 1, 19, 1, 0, buf).ah, 0x0B);
     EXPECT_EQ(rig.call(0x02, 1, 5, 1, 0, buf).ah, 0x00);
-    auto s = machine::inspect_drive(rig.spec());
+    auto s = machine::inspect_drive(rig.drive_spec());
     EXPECT_EQ(s.formatted, 40u);
     EXPECT_EQ(s.with_bad_marks, 2u);
     EXPECT_EQ(s.interleave, 4);
@@ -97,13 +97,13 @@ TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
     std::vector<uint8_t> buf(26 * 512);
     EXPECT_EQ(rig.call(0x02, 26, 0, 1, 0, buf).ah, 0x04);
     EXPECT_EQ(rig.call(0x02, 26, 2, 1, 2, buf).ah, 0x0A);
-    auto s = machine::inspect_drive(rig.spec());
+    auto s = machine::inspect_drive(rig.drive_spec());
     EXPECT_EQ(s.tracks, 24u);
     EXPECT_EQ(s.formatted, 1u);
     EXPECT_EQ(s.with_bad_marks, 1u);
     EXPECT_EQ(s.interleave, 1);
 
-    machine::DriveSpec bare = rig.spec();
+    machine::DriveSpec bare = rig.drive_spec();
     fs::remove(bare.track_store);
     machine::create_drive_files(bare, 0xFC, std::nullopt, {});
     s = machine::inspect_drive(bare);
@@ -114,31 +114,31 @@ TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
 
 TEST(DiskStoreCreate, NeverOverwritesAndRefusesMarksOffTheDrive) {
     Folder f;
-    machine::DriveSpec spec = f.spec(10, 2, 17);
-    write_file(spec.image, "mine");
-    machine::create_drive_files(spec, 0xFC, 3, {});
-    EXPECT_EQ(read_file(spec.image), "mine");
-    std::string store = read_file(spec.track_store);
-    machine::create_drive_files(spec, 0xFC, 5, {{1, 1}});
-    EXPECT_EQ(read_file(spec.track_store), store);
-    EXPECT_EQ(read_file(spec.image), "mine");
+    machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
+    write_file(drive_spec.image, "mine");
+    machine::create_drive_files(drive_spec, 0xFC, 3, {});
+    EXPECT_EQ(read_file(drive_spec.image), "mine");
+    std::string store = read_file(drive_spec.track_store);
+    machine::create_drive_files(drive_spec, 0xFC, 5, {{1, 1}});
+    EXPECT_EQ(read_file(drive_spec.track_store), store);
+    EXPECT_EQ(read_file(drive_spec.image), "mine");
 
-    fs::remove(spec.track_store);
-    EXPECT_THROW(machine::create_drive_files(spec, 0xFC, 3, {{10, 0}}), LoadError);
-    EXPECT_THROW(machine::create_drive_files(spec, 0xFC, 3, {{0, 2}}), LoadError);
-    EXPECT_FALSE(fs::exists(spec.track_store));
+    fs::remove(drive_spec.track_store);
+    EXPECT_THROW(machine::create_drive_files(drive_spec, 0xFC, 3, {{10, 0}}), LoadError);
+    EXPECT_THROW(machine::create_drive_files(drive_spec, 0xFC, 3, {{0, 2}}), LoadError);
+    EXPECT_FALSE(fs::exists(drive_spec.track_store));
     EXPECT_EQ(std::distance(fs::directory_iterator(f.dir), fs::directory_iterator()), 1);
 }
 
 TEST(DiskStoreInspect, InterleaveIsMixedOnceATrackDiffers) {
     DiskRig rig(0xFE, drive(6, 2, 17, 2));
-    EXPECT_EQ(machine::inspect_drive(rig.spec()).interleave, 2);
+    EXPECT_EQ(machine::inspect_drive(rig.drive_spec()).interleave, 2);
     rig.call(0x05, 5, 3, 1, 1);
-    auto s = machine::inspect_drive(rig.spec());
+    auto s = machine::inspect_drive(rig.drive_spec());
     EXPECT_FALSE(s.interleave);
     EXPECT_EQ(s.formatted, 12u);
     rig.call(0x07, 5, 0, 1, 0);
-    EXPECT_EQ(machine::inspect_drive(rig.spec()).interleave, 5);
+    EXPECT_EQ(machine::inspect_drive(rig.drive_spec()).interleave, 5);
 }
 
 // ---- damaged or mismatching files ----------------------------------------------
@@ -155,18 +155,18 @@ class DiskStoreDamage : public ::testing::TestWithParam<Damage> {};
 TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
     const Damage& d = GetParam();
     Folder f;
-    machine::DriveSpec spec = f.spec(10, 2, 17);
-    machine::create_drive_files(spec, 0xFC, 3, {});
-    d.harm(spec);
-    std::string image = fs::exists(spec.image) ? read_file(spec.image) : "";
-    std::string store = fs::exists(spec.track_store) ? read_file(spec.track_store) : "";
+    machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
+    machine::create_drive_files(drive_spec, 0xFC, 3, {});
+    d.harm(drive_spec);
+    std::string image = fs::exists(drive_spec.image) ? read_file(drive_spec.image) : "";
+    std::string store = fs::exists(drive_spec.track_store) ? read_file(drive_spec.track_store) : "";
     machine::MachineConfig config;
     config.folder = f.dir;
     config.cmos_file = f.dir / "cmos.bin";
     config.clock_offset_file = f.dir / "clock-offset";
     config.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 1 / 1};
     write_file(config.cmos_file, std::string(64, '\0'));
-    config.disks[0] = spec;
+    config.disks[0] = drive_spec;
     try {
         machine::Machine m(config);
         ADD_FAILURE() << d.what << ": loaded";
@@ -174,9 +174,9 @@ TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
         EXPECT_EQ(e.file, d.file) << d.what;
         EXPECT_EQ(e.fault, d.fault) << d.what;
     }
-    EXPECT_THROW(machine::inspect_drive(spec), LoadError) << d.what;
-    EXPECT_EQ(fs::exists(spec.image) ? read_file(spec.image) : "", image) << d.what;
-    EXPECT_EQ(fs::exists(spec.track_store) ? read_file(spec.track_store) : "", store) << d.what;
+    EXPECT_THROW(machine::inspect_drive(drive_spec), LoadError) << d.what;
+    EXPECT_EQ(fs::exists(drive_spec.image) ? read_file(drive_spec.image) : "", image) << d.what;
+    EXPECT_EQ(fs::exists(drive_spec.track_store) ? read_file(drive_spec.track_store) : "", store) << d.what;
 }
 
 namespace {
@@ -220,10 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
     Folder f;
-    machine::DriveSpec spec = f.spec(10, 2, 17);
-    machine::create_drive_files(spec, 0xFC, 3, {});
+    machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
+    machine::create_drive_files(drive_spec, 0xFC, 3, {});
     try {
-        machine::inspect_drive(other_geometry(spec));
+        machine::inspect_drive(other_geometry(drive_spec));
         ADD_FAILURE();
     } catch (const LoadError& e) {
         EXPECT_EQ(e.file, "disk-c.tracks");
@@ -234,9 +234,9 @@ TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
 TEST(DiskStoreDamage, ImpossibleGeometryIsRefused) {
     Folder f;
     for (auto g : {std::tuple{0, 2, 17}, {1025, 2, 17}, {10, 0, 17}, {10, 17, 17}, {10, 2, 0}, {10, 2, 64}}) {
-        machine::DriveSpec spec = f.spec(uint16_t(std::get<0>(g)), uint8_t(std::get<1>(g)), uint8_t(std::get<2>(g)));
-        EXPECT_THROW(machine::create_drive_files(spec, 0xFC, 3, {}), LoadError);
-        EXPECT_THROW(machine::inspect_drive(spec), LoadError);
+        machine::DriveSpec drive_spec = f.drive_spec(uint16_t(std::get<0>(g)), uint8_t(std::get<1>(g)), uint8_t(std::get<2>(g)));
+        EXPECT_THROW(machine::create_drive_files(drive_spec, 0xFC, 3, {}), LoadError);
+        EXPECT_THROW(machine::inspect_drive(drive_spec), LoadError);
     }
     EXPECT_FALSE(fs::exists(f.dir / "disk-c.img"));
 }

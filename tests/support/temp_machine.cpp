@@ -34,14 +34,14 @@ machine::MachineConfig folder_config(const MachineOptions& o, const fs::path& di
         if (!*drives[i]) continue;
         const DriveOptions& d = **drives[i];
         const std::string image = std::string("disk-") + (i == 0 ? 'c' : 'd') + ".img";
-        machine::DriveSpec spec;
-        spec.image = dir / image;
-        spec.track_store = dir / (image + host::track_store_suffix);
-        spec.cylinders = d.cylinders;
-        spec.heads = d.heads;
-        spec.sectors = d.sectors;
-        spec.defects = d.defects;
-        c.disks[i] = spec;
+        machine::DriveSpec drive_spec;
+        drive_spec.image = dir / image;
+        drive_spec.track_store = dir / (image + host::track_store_suffix);
+        drive_spec.cylinders = d.cylinders;
+        drive_spec.heads = d.heads;
+        drive_spec.sectors = d.sectors;
+        drive_spec.defects = d.defects;
+        c.disks[i] = drive_spec;
     }
     return c;
 }
