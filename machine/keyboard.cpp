@@ -46,6 +46,7 @@ bool Keyboard::break_waiting() {
     Keystroke key;
     Host* host = m_.host();
     while (host && host->poll_key(m_, key)) push(key);
+    if (break_raised_) return true;
     for (const Keystroke& k : queue_)
         if (k.ctrl_break) return true;
     return false;
@@ -53,6 +54,7 @@ bool Keyboard::break_waiting() {
 
 void Keyboard::flush() {
     queue_.clear();
+    break_raised_ = false;
     // Type-ahead the host still holds is part of the buffer as well.
     Keystroke key;
     Host* host = m_.host();
@@ -66,6 +68,7 @@ void Keyboard::int16(platform::Regs& r) {
     if (r.ah != 0x00) return;  // only the read function is wired
     Keystroke key = read();
     // Ctrl-Break leaves a zero word in the buffer, as the BIOS does.
+    if (key.ctrl_break) break_raised_ = true;
     r.al = key.ctrl_break ? 0 : key.ascii;
     r.ah = key.ctrl_break ? 0 : key.scan;
     line.num("al", r.al).num("scan", r.ah);

@@ -15,7 +15,9 @@ class Keyboard {
 public:
     Keyboard(Machine& m, const MachineConfig& config);
 
-    // BIOS INT 16h function 00h (no break check: Ctrl-Break reads 0000h).
+    // BIOS INT 16h function 00h (no break check: Ctrl-Break reads 0000h;
+    // the break stays raised for DOS's next check, as DOS's Ctrl-Break
+    // handler keeps it).
     void int16(platform::Regs& r);
 
     // Waits for a keystroke: the queue first, then the host. Ends the run
@@ -26,9 +28,10 @@ public:
     // Looks at the waiting keystroke without taking it.
     bool peek(Keystroke& key);
     // A Ctrl-Break was typed and waits anywhere in the buffer (the BIOS
-    // raises the break at once, whatever is queued before it).
+    // raises the break at once, whatever is queued before it), or was read
+    // through INT 16h since DOS last looked.
     bool break_waiting();
-    // Discards the queue and the host's type-ahead.
+    // Discards the queue, the host's type-ahead and a raised break.
     void flush();
     size_t queued() const { return queue_.size(); }
     // A key typed: into the buffer. A Ctrl-Break empties the buffer first,
@@ -38,6 +41,7 @@ public:
 private:
     Machine& m_;
     std::deque<Keystroke> queue_;
+    bool break_raised_ = false;  // a Ctrl-Break taken through INT 16h
 };
 
 }  // namespace machine

@@ -3,6 +3,8 @@
 // marking order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/diskprep/disk_ops_scenario.h"
 
 namespace {
@@ -221,6 +223,28 @@ TEST(BadTrackList, SeventyEntriesFillAPageAndGoOnAfterAKeyThenNStartsOver) {
     EXPECT_NE(sc.console().find("{at 24,52}[cyl 66 head 0]{flush}\n\r----More----   Press any key to continue."
                                 "{bios key}{clear}{at 0,0}Bad track list:\r\n{at 3,0}[cyl 67 head 0]{at 3,26}"),
               std::string::npos);
+}
+
+// The More line reads its key through the BIOS, which gives a Ctrl-Break
+// as the zero word; the break itself stays raised for DOS, so the next
+// page's first line through DOS ends the program and nothing is marked.
+// A Ctrl-C read there is an ordinary key.
+TEST(BadTrackList, CtrlBreakAtTheMoreLineEndsTheProgramAtTheNextPage) {
+    const std::string to_more = std::string(xt_format_then_list) + entries_on_head_0(70) + "<Enter>n<Enter>";
+    Scenario broken(small_drive(0xFE, 80, 1), to_more + "<Ctrl-Break>y<Enter>0<Enter>", console_and_disk());
+    EXPECT_EQ(broken.run.result.reason, machine::EndReason::ctrl_break);
+    EXPECT_EQ(broken.exit_status(), 130);
+    EXPECT_EQ(row_text(broken.final_screen(), 0), "^C");
+    EXPECT_TRUE(broken.calls_of(0x06).empty());
+    // The first character of the next page is where DOS saw the break.
+    const std::string console = broken.console();
+    const std::string end = "{bios key}{clear}{at 0,0}B";
+    EXPECT_EQ(console.substr(console.size() - std::min(console.size(), end.size())), end);
+
+    Scenario ctrl_c(small_drive(0xFE, 80, 1), to_more + "<Ctrl-C><snap>n<Enter>n<Enter>0<Enter>");
+    EXPECT_EQ(ctrl_c.exit_status(), 0);
+    EXPECT_EQ(row_text(ctrl_c.snap(0), 3), entry_text(67, 0) + "           " + entry_text(68, 0) + "           " +
+                                               entry_text(69, 0));
 }
 
 TEST(BadTrackList, SixtySixEntriesFitOnePageAndTheQuestionOverwritesRow24) {
