@@ -250,7 +250,11 @@ machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path&
 machine::MachineConfig load_folder(const fs::path& dir) {
     const fs::path file = dir / machine_toml_name;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw machine::LoadError{dir.string(), "missing"};
+    if (!fs::is_directory(dir, ec))
+        throw machine::LoadError{dir.string(), fs::exists(dir, ec) ? "is not a folder" : "missing"};
+    // A folder or a pipe would read as an empty machine, or wait forever.
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+        throw machine::LoadError{file.string(), "is not a file"};
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         int e = errno;

@@ -201,7 +201,11 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         say(name, result.messages);
         return result.exit_status;
     } catch (const machine::LoadError& e) {
-        std::string line = e.file + ": " + e.fault;
+        // The machine names its state files by their own names: shown
+        // with the folder, so the line says where to look.
+        const bool bare = e.file != where.dir.string() && !std::filesystem::path(e.file).has_parent_path();
+        const std::string file = bare ? (where.dir / e.file).string() : e.file;
+        std::string line = file + ": " + e.fault;
         // A folder named on purpose that holds no machine yet: say how one is made.
         const bool no_machine = e.file == where.dir.string() || e.file == (where.dir / machine_toml_name).string();
         if (!where.is_default && no_machine && e.fault == "missing")

@@ -1,5 +1,6 @@
 // machine.toml: schema, defaults, faults, the path rule.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "host/folder.h"
 #include "tests/support/files.h"
@@ -254,6 +255,39 @@ TEST_F(FolderLoad, AMissingFileIsNamed) {
     } catch (const machine::LoadError& e) {
         EXPECT_EQ(e.file, (dir.path() / "nowhere").string());
         EXPECT_EQ(e.fault, "missing");
+    }
+}
+
+// A machine.toml that is no plain file (a folder, a pipe) is refused, not
+// read as an empty machine or waited on.
+TEST_F(FolderLoad, AMachineTomlThatIsNoFileIsRefused) {
+    const fs::path toml = dir.path() / "machine.toml";
+    fs::create_directory(toml);
+    try {
+        host::load_folder(dir.path());
+        FAIL() << "a folder named machine.toml loaded";
+    } catch (const machine::LoadError& e) {
+        EXPECT_EQ(e.file, toml.string());
+        EXPECT_EQ(e.fault, "is not a file");
+    }
+    fs::remove(toml);
+    ASSERT_EQ(::mkfifo(toml.c_str(), 0600), 0);
+    try {
+        host::load_folder(dir.path());
+        FAIL() << "a pipe named machine.toml loaded";
+    } catch (const machine::LoadError& e) {
+        EXPECT_EQ(e.fault, "is not a file");
+    }
+}
+
+TEST_F(FolderLoad, AFileNamedAsTheFolderIsNoFolder) {
+    write_file(dir.path() / "pc", "x");
+    try {
+        host::load_folder(dir.path() / "pc");
+        FAIL();
+    } catch (const machine::LoadError& e) {
+        EXPECT_EQ(e.file, (dir.path() / "pc").string());
+        EXPECT_EQ(e.fault, "is not a folder");
     }
 }
 

@@ -96,6 +96,8 @@ TEST_F(Process, MissingStateFileIsRefusedAndNoLockFileIsLeft) {
     auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
     EXPECT_EQ(r.status, 78);
     expect_one_line(r, "cmos.bin: missing");
+    // Named with its folder: the line says where to look.
+    EXPECT_EQ(r.err, "diskprep: " + (pc.dir() / "cmos.bin").string() + ": missing\n");
     EXPECT_EQ(contents(pc.dir()), before);
 }
 
@@ -106,6 +108,15 @@ TEST_F(Process, MissingFolderNamedByMachineIsRefusedNotMade) {
     EXPECT_EQ(r.err, "diskprep: " + missing.string() + ": missing (pcmachine create " + missing.string() +
                          " makes a machine there)\n");
     EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(Process, AFileNamedByMachineIsNoFolder) {
+    const fs::path file = pc.dir() / "plain";
+    std::ofstream(file) << "x";
+    auto r = run_process(diskprep, {"--machine", file.string(), "--keys", "0<Enter>"});
+    EXPECT_EQ(r.status, 78);
+    EXPECT_EQ(r.err, "diskprep: " + file.string() + ": is not a folder\n");
+    EXPECT_EQ(read_file(file), "x");
 }
 
 TEST_F(Process, SecondProgramOnALockedFolderIsRefused) {
