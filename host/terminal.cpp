@@ -97,6 +97,7 @@ public:
         noecho();
         nonl();
         keypad(stdscr, TRUE);
+        bind_keypad_keys();
         set_escdelay(25);
         if (has_colors()) {
             start_color();

@@ -27,7 +27,29 @@ uint8_t scan_of_printable(char c) {
     return 0;
 }
 
+constexpr KeypadKey keypad[] = {
+    {"\033Op", '0', 0x52}, {"\033Oq", '1', 0x4F}, {"\033Or", '2', 0x50}, {"\033Os", '3', 0x51},
+    {"\033Ot", '4', 0x4B}, {"\033Ou", '5', 0x4C}, {"\033Ov", '6', 0x4D}, {"\033Ow", '7', 0x47},
+    {"\033Ox", '8', 0x48}, {"\033Oy", '9', 0x49}, {"\033Ok", '+', 0x4E}, {"\033Om", '-', 0x4A},
+    {"\033Oj", '*', 0x37}, {"\033Oo", '/', 0x35}, {"\033On", '.', 0x53}, {"\033OM", 0x0D, 0x1C},
+};
+
+// Well above KEY_MAX and the codes that ncurses hands out to the extended
+// keys of terminfo (Ctrl and Alt arrows and the like), which follow KEY_MAX.
+constexpr int keypad_first_code = 0x6000;
+
 }  // namespace
+
+std::span<const KeypadKey> keypad_keys() { return keypad; }
+
+int keypad_code(std::size_t index) { return keypad_first_code + int(index); }
+
+void bind_keypad_keys() {
+    for (std::size_t i = 0; i < std::size(keypad); ++i) {
+        define_key(keypad[i].sequence, 0);  // drop terminfo's binding (KEY_A1, KEY_ENTER, ...) first
+        define_key(keypad[i].sequence, keypad_code(i));
+    }
+}
 
 std::optional<machine::Keystroke> keystroke_for_terminal_key(int code) {
     using machine::Keystroke;
@@ -54,6 +76,10 @@ std::optional<machine::Keystroke> keystroke_for_terminal_key(int code) {
     case break_key: return Keystroke{0x00, 0x00, true};
     case panel_key: return std::nullopt;
     default: break;
+    }
+    if (code >= keypad_first_code && code < keypad_code(std::size(keypad))) {
+        const KeypadKey& k = keypad[code - keypad_first_code];
+        return Keystroke{k.ascii, k.scan, false};
     }
     if (code >= KEY_F(1) && code <= KEY_F(10)) return extended(uint8_t(0x3B + code - KEY_F(1)));
     if (code >= 0x20 && code < 0x7F) return Keystroke{uint8_t(code), scan_of_printable(char(code)), false};
