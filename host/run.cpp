@@ -199,6 +199,13 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         }
         if (stdin_mode) std::cout << screen_text(result.final_screen) << std::flush;
         say(name, result.messages);
+        // A file that lost lines (a full disk, say) is no record of the run.
+        trace_out.flush();
+        const bool trace_lost = options.trace && !trace_out;
+        const bool screen_lost = options.screen && !screen_out;
+        if (trace_lost) say(name, *options.trace + ": the trace could not be written whole");
+        if (screen_lost) say(name, *options.screen + ": the screens could not be written whole");
+        if (trace_lost || screen_lost) return exit_cant_create;
         return result.exit_status;
     } catch (const machine::LoadError& e) {
         // The machine names its state files by their own names: shown

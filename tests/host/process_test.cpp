@@ -184,6 +184,17 @@ TEST_F(Process, OutputFileThatCannotBeWrittenIsRefused) {
     EXPECT_EQ(contents(pc.dir()), before) << "the machine never started";
 }
 
+// /dev/full takes the open and refuses every byte, as a full disk does.
+TEST_F(Process, OutputFileThatLosesLinesIsNoSuccess) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--trace", "/dev/full"});
+    EXPECT_EQ(r.status, 73);
+    EXPECT_EQ(r.err, "diskprep: /dev/full: the trace could not be written whole\n");
+    r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--screen", "/dev/full"});
+    EXPECT_EQ(r.status, 73);
+    EXPECT_EQ(r.err, "diskprep: /dev/full: the screens could not be written whole\n");
+}
+
 TEST_F(Process, MissingKeysFileIsRefused) {
     auto r = run_process(diskprep, {"--machine", dir(), "--keys-file", (pc.dir() / "no-keys").string()});
     EXPECT_EQ(r.status, 66);
