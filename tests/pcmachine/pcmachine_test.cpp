@@ -284,6 +284,18 @@ TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
     EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), std::string(10, '\0'));
 }
 
+// The machine names a drive's files by their own names; the line gives
+// the folder too, so it says where to look.
+TEST(Pcmachine, AMissingDriveFileIsNamedWithItsFolder) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str(), "--drive", "c=10x2x17"}).status, 0);
+    fs::remove(tmp.path() / "disk-c.img.tracks");
+    Result r = pcmachine({"show", tmp.str()});
+    EXPECT_EQ(r.status, 78);
+    EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/disk-c.img.tracks: missing\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(PcmachineShow, DecodesWhatEverTheRegistersHold) {
     TempDir tmp;
     ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
@@ -335,7 +347,7 @@ TEST(PcmachineShow, TheClockIsTheHostsTimePlusTheFoldersOffset) {
     EXPECT_EQ(r.status, 78);
     EXPECT_EQ(r.out, "");
     // The same line the programs give for this folder.
-    EXPECT_EQ(r.err, "pcmachine: clock-offset: not a clock offset (a number of seconds)\n");
+    EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/clock-offset: not a clock offset (a number of seconds)\n");
 }
 
 TEST(Pcmachine, AFolderInUseIsNotChanged) {

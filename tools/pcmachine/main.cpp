@@ -1,5 +1,6 @@
 // pcmachine: makes, shows and changes machine folders.
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include "tools/pcmachine/pcmachine.h"
@@ -80,7 +81,11 @@ int main(int argc, char** argv) {
         std::cerr << "pcmachine: " << u.message << help_hint << "\n";
         return exit_usage;
     } catch (const machine::LoadError& e) {
-        std::cerr << "pcmachine: " << e.file << ": " << e.fault << "\n";
+        // The machine names a drive's files by their own names: shown with
+        // the folder (the word after the command), so the line says where.
+        const bool bare = args.size() > 1 && e.file != args[1] && !std::filesystem::path(e.file).has_parent_path();
+        const std::string file = bare ? (std::filesystem::path(args[1]) / e.file).string() : e.file;
+        std::cerr << "pcmachine: " << file << ": " << e.fault << "\n";
         return exit_folder;
     } catch (const std::exception& e) {
         std::cerr << "pcmachine: " << e.what() << "\n";
