@@ -1,5 +1,7 @@
 #include "machine/disk_store.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "machine/disk_files.h"
@@ -46,6 +48,12 @@ DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
         if (!s.interleave) s.interleave = v;
     }
     if (mixed) s.interleave.reset();
+    std::map<int, uint32_t> counts;
+    for (const TrackRecord& t : tracks)
+        if (t.kind != TrackKind::unformatted) ++counts[interleave_of(t).value_or(0)];
+    s.interleave_counts.assign(counts.begin(), counts.end());
+    std::stable_sort(s.interleave_counts.begin(), s.interleave_counts.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     return s;
 }
 

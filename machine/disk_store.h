@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "machine/config.h"
@@ -30,6 +31,9 @@ struct DriveFormatState {
     // The interleave the ID order of every track with IDs follows; nullopt
     // when they differ, when none has IDs, or for an order no interleave gives.
     std::optional<int> interleave;
+    // Tracks with IDs by the interleave their order follows, most first
+    // (0: an order no interleave gives).
+    std::vector<std::pair<int, uint32_t>> interleave_counts;
 };
 
 // Throws LoadError when the files do not load.

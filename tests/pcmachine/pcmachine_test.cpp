@@ -384,3 +384,20 @@ TEST(Pcmachine, HelpAndUnknownCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PcmachineShow, TracksOfDifferentInterleavesAreCountedEach) {
+    TempDir tmp;
+    const std::string dir = (tmp.path() / "m").string();
+    ASSERT_EQ(pcmachine({"create", dir, "--drive", "c=10x2x17", "--defect", "c:5/1:read:10h"}).status, 0);
+    // diskprep marks the unreadable track with its own start table, at interleave 2.
+    Result marked = run_process(built_file("diskprep/diskprep"),
+                                {"--machine", dir, "--keys", "2<Enter>c<Enter>y<Enter>y<Enter><Enter>0<Enter>"});
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    std::vector<std::string> got = lines(pcmachine({"show", dir}).out);
+    ASSERT_GE(got.size(), 22u);
+    EXPECT_EQ(got[21], "  tracks 20, formatted 20, with bad marks 1, interleaves mixed: 3 (19 tracks), 2 (1 track)");
+}
+
+}  // namespace

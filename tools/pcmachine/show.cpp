@@ -58,6 +58,20 @@ std::string bcd_digits(uint8_t b) {
     return std::string{char('0' + (b >> 4)), char('0' + (b & 0x0F))};  // nibbles past 9 show past '9'
 }
 
+// "interleave 3" when every formatted track follows one; otherwise each
+// interleave seen with its count of tracks, most first.
+std::string interleave_text(const machine::DriveFormatState& f) {
+    if (f.interleave_counts.empty()) return "interleave none found";
+    if (f.interleave) return "interleave " + std::to_string(*f.interleave);
+    std::string text = "interleaves mixed:";
+    for (size_t i = 0; i < f.interleave_counts.size(); ++i) {
+        const auto& [v, n] = f.interleave_counts[i];
+        text += (i ? ", " : " ") + (v ? std::to_string(v) : std::string("none")) + " (" + std::to_string(n) +
+                (n == 1 ? " track)" : " tracks)");
+    }
+    return text;
+}
+
 // The clock as a program would find it now: the host's time plus the
 // folder's offset (one signed decimal line of seconds; missing: none).
 std::string clock_now(const std::filesystem::path& offset_file) {
@@ -141,7 +155,7 @@ int show_command(const Args& args) {
         o << "  " << cmos_type_verdict(r, i, d) << "\n";
         machine::DriveFormatState f = machine::inspect_drive(d);
         o << "  tracks " << f.tracks << ", formatted " << f.formatted << ", with bad marks " << f.with_bad_marks
-          << ", interleave " << (f.interleave ? std::to_string(*f.interleave) : std::string("none found")) << "\n";
+          << ", " << interleave_text(f) << "\n";
         for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";
     }
     std::cout << o.str();
