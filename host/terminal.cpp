@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,6 +59,7 @@ public:
         return text;
     }
     int saved_fd() const { return saved_; }
+    int held_fd() const { return file_ ? fileno(file_) : -1; }
 
 private:
     FILE* file_ = nullptr;
@@ -65,15 +67,25 @@ private:
 };
 
 volatile sig_atomic_t curses_active = 0;
-int held_stderr_fd = -1;
+int held_stderr_fd = -1;  // the real standard error while it is held
+int held_text_fd = -1;    // the file holding what was written meanwhile
 
-// A fatal signal restores the terminal before the process dies of it.
+// A fatal signal restores the terminal before the process dies of it, and
+// shows what the run wrote on standard error (read and write only).
 void restore_on_signal(int sig) {
     if (curses_active) {
         endwin();
         curses_active = 0;
     }
-    if (held_stderr_fd >= 0) dup2(held_stderr_fd, 2);
+    if (held_stderr_fd >= 0) {
+        dup2(held_stderr_fd, 2);
+        if (held_text_fd >= 0 && lseek(held_text_fd, 0, SEEK_SET) == 0) {
+            char buf[512];
+            ssize_t n;
+            while ((n = read(held_text_fd, buf, sizeof buf)) > 0)
+                if (write(2, buf, size_t(n)) != n) break;
+        }
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -153,56 +165,41 @@ public:
     TerminalHost(CursesSession& session, machine::Machine& m) : session_(session), m_(m) {}
 
     bool wait_key(machine::Machine& m, machine::Keystroke& key) override {
+        if (take_pending(key)) return true;
         draw(true);
         for (;;) {
+            open_panel_if_wanted(m);
             int code = getch();
             if (code == ERR) continue;
             if (code == KEY_RESIZE) {
                 draw(true);
                 continue;
             }
-            // Keys still reach the PC while the window is too small to show
-            // it; only the panel needs the room.
-            if (code == panel_key && !too_small()) {
-                open_panel(m);
-                draw(true);
+            if (code == panel_key) {
+                want_panel();
                 continue;
             }
             if (auto k = keystroke_for_terminal_key(code)) {
                 key = *k;
+                // What came with it is type-ahead from now on.
+                read_type_ahead();
                 return true;
             }
         }
     }
 
     bool poll_key(machine::Machine&, machine::Keystroke& key) override {
-        // DOS asks at every character it writes; the terminal is read at
-        // most every few milliseconds so output runs at full speed.
-        auto now = Clock::now();
-        if (now - last_poll_ < poll_interval) return false;
-        last_poll_ = now;
-        nodelay(stdscr, TRUE);
-        bool got = false;
-        for (;;) {
-            int code = getch();
-            if (code == ERR) break;
-            if (code == KEY_RESIZE || code == panel_key) {
-                draw(true);  // the panel opens when the program next waits
-                if (code == panel_key) panel_wanted_ = true;
-                continue;
-            }
-            if (auto k = keystroke_for_terminal_key(code)) {
-                key = *k;
-                got = true;
-                break;
-            }
-        }
-        nodelay(stdscr, FALSE);
-        return got;
+        // DOS asks at every character it writes: a terminal found empty is
+        // read again only after a few milliseconds, so output runs at full
+        // speed. Keys found are all taken at once, so a flush or a status
+        // check right after sees every one of them.
+        if (pending_.empty() && Clock::now() - last_empty_read_ >= poll_interval) read_type_ahead();
+        return take_pending(key);
     }
 
     void busy_wait(machine::Machine& m, uint64_t iterations) override {
         draw(true);
+        open_panel_if_wanted(m);
         // 8 cycles an iteration at cpu_mhz: microseconds = iterations * 8 / MHz.
         uint64_t mhz = m.config().cpu_mhz ? m.config().cpu_mhz : 8;
         std::this_thread::sleep_for(std::chrono::microseconds(iterations * 8 / mhz));
@@ -213,18 +210,63 @@ public:
         if (now - last_draw_ < refresh_interval) return;
         draw(false);
         // Keys typed while the program is busy wait in the type-ahead queue.
+        read_type_ahead();
         machine::Keystroke key;
-        for (;;) {
-            last_poll_ = {};
-            if (!poll_key(m, key)) break;
-            m.keyboard().push(key);
-        }
+        while (take_pending(key)) m.keyboard().push(key);
+        open_panel_if_wanted(m);
     }
 
     bool switched_off() const { return switched_off_; }
 
 private:
     bool too_small() const { return LINES < 25 || COLS < 80; }
+
+    // Everything the terminal holds now, without waiting. A resize redraws;
+    // the panel key stops the reading, so what follows it is for the panel.
+    void read_type_ahead() {
+        nodelay(stdscr, TRUE);
+        bool resized = false;
+        for (;;) {
+            int code = getch();
+            if (code == ERR) {
+                last_empty_read_ = Clock::now();
+                break;
+            }
+            if (code == KEY_RESIZE) {
+                resized = true;
+                continue;
+            }
+            if (code == panel_key) {
+                want_panel();
+                break;
+            }
+            if (auto k = keystroke_for_terminal_key(code)) pending_.push_back(*k);
+        }
+        nodelay(stdscr, FALSE);
+        if (resized) draw(true);
+    }
+
+    bool take_pending(machine::Keystroke& key) {
+        if (pending_.empty()) return false;
+        key = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+
+    // Keys still reach the PC while the window is too small to show it;
+    // only the panel needs the room, and its key is ignored meanwhile.
+    void want_panel() {
+        if (!too_small()) panel_wanted_ = true;
+    }
+
+    // The panel asked for during work opens at the next refresh; the
+    // program stands still while it is open.
+    void open_panel_if_wanted(machine::Machine& m) {
+        if (!panel_wanted_) return;
+        panel_wanted_ = false;
+        open_panel(m);
+        draw(true);
+    }
 
     void draw(bool force) {
         machine::Video& v = m_.video();
@@ -265,11 +307,6 @@ private:
         refresh();
         drawn_generation_ = v.generation();
         last_draw_ = Clock::now();
-        if (panel_wanted_) {
-            panel_wanted_ = false;
-            open_panel(m_);
-            draw(true);
-        }
     }
 
     // The machine's facts first, the panel key, then as much of the
@@ -343,7 +380,8 @@ private:
     machine::Machine& m_;
     uint64_t drawn_generation_ = ~uint64_t(0);
     Clock::time_point last_draw_{};
-    Clock::time_point last_poll_{};
+    Clock::time_point last_empty_read_{};
+    std::deque<machine::Keystroke> pending_;  // read from the terminal, not yet handed over
     bool panel_wanted_ = false;
     bool switched_off_ = false;
 };
@@ -355,25 +393,36 @@ bool terminal_available() { return isatty(0); }
 RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_view command_tail) {
     RunResult result;
     StderrHold hold;
-    held_stderr_fd = hold.saved_fd();
-    {
+    try {
+        held_stderr_fd = hold.saved_fd();
+        held_text_fd = hold.held_fd();
         CursesSession session;
         TerminalHost terminal(session, m);
         m.set_host(&terminal);
+        struct Uninstall {
+            machine::Machine& m;
+            ~Uninstall() { m.set_host(nullptr); }
+        } uninstall{m};
         try {
             machine::MachineScope scope(m);
-            program(command_tail);
+            // A program that returns ends as through DOS with that code.
+            const int code = program(command_tail);
             result.reason = machine::EndReason::dos_exit;
-            result.exit_status = 0;
+            result.exit_status = code & 0xFF;
         } catch (const machine::ProgramEnd& end) {
             result.reason = end.reason;
             result.exit_status = exit_status_for(end);
             if (terminal.switched_off()) result.messages += "the machine was switched off from the panel\n";
         }
-        m.set_host(nullptr);
-        session.end();
+    } catch (...) {
+        // The machine failed: the terminal is back (the session is gone),
+        // and what the run wrote on standard error comes before the fault.
+        held_stderr_fd = held_text_fd = -1;
+        std::string held = hold.release();
+        std::fputs(held.c_str(), stderr);
+        throw;
     }
-    held_stderr_fd = -1;
+    held_stderr_fd = held_text_fd = -1;
     result.messages = hold.release() + result.messages;
     if (result.reason == machine::EndReason::restart) result.messages += restart_message();
     return result;

@@ -3,46 +3,21 @@
 // they must reach the PC as the keys of a PC keypad with Num Lock on.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "host/terminal_keys.h"
+#include "terminal_fixture.h"
 #include "tmux_session.h"
 
-namespace fs = std::filesystem;
 using termtest::TmuxSession;
 
 namespace {
 
-std::string bin(const std::string& rel) { return std::string(PCMAINT_BINARY_DIR) + "/" + rel; }
+using termtest::screen_row;
 
-std::string screen_row(const std::string& screen, int n) {
-    size_t pos = 0;
-    for (int i = 0; i < n && pos != std::string::npos; ++i) {
-        pos = screen.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    if (pos == std::string::npos) return {};
-    return screen.substr(pos, screen.find('\n', pos) - pos);
-}
-
-class TerminalKeypad : public ::testing::Test {
+class TerminalKeypad : public termtest::MachineInTerminal {
 protected:
-    void SetUp() override {
-        if (!termtest::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() / ("pcmaint-keypad-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        std::string out = termtest::run_command(bin("tools/pcmachine/pcmachine") + " create " + dir_.string() + " 2>&1");
-        ASSERT_TRUE(fs::exists(dir_ / "machine.toml")) << out;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    std::string setup_command() const {
-        return bin("setup/setup") + " --machine " + dir_.string() + " --clock '1987-12-25 10:00:00'";
-    }
-    fs::path dir_;
+    std::string setup_command() const { return program("setup", "--clock '1987-12-25 10:00:00'"); }
 };
 
 // The default machine stores 384 KB of extended memory.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "terminal_fixture.h"
 #include "tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -13,59 +14,21 @@ using termtest::TmuxSession;
 
 namespace {
 
-class TerminalRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!termtest::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() / ("pcmaint-term-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        std::string out = termtest::run_command(bin("tools/pcmachine/pcmachine") + " create " + dir_.string() + " 2>&1");
-        ASSERT_TRUE(fs::exists(dir_ / "machine.toml")) << out;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    static std::string bin(const std::string& rel) { return std::string(PCMAINT_BINARY_DIR) + "/" + rel; }
-    std::string program(const std::string& name, const std::string& extra = "") const {
-        return bin(name + "/" + name) + " --machine " + dir_.string() + " " + extra;
-    }
-    // After the program: its exit status and a terminal back in its normal modes.
-    static void expect_ended(TmuxSession& s, int status) {
-        ASSERT_TRUE(s.wait_for("DONE")) << s.capture();
-        std::string text = s.capture();
-        EXPECT_NE(text.find("EXIT=" + std::to_string(status)), std::string::npos) << text;
-        EXPECT_NE(text.find(" icanon"), std::string::npos) << text;
-        EXPECT_EQ(text.find("-icanon"), std::string::npos) << text;
-        EXPECT_NE(text.find(" echo "), std::string::npos) << text;
-    }
-    static std::string row(const std::string& screen, int n) {
-        size_t pos = 0;
-        for (int i = 0; i < n && pos != std::string::npos; ++i) {
-            pos = screen.find('\n', pos);
-            if (pos != std::string::npos) ++pos;
-        }
-        if (pos == std::string::npos) return {};
-        return screen.substr(pos, screen.find('\n', pos) - pos);
-    }
-    fs::path dir_;
-};
+using TerminalRun = termtest::MachineInTerminal;
 
-TEST_F(TerminalRun, DiskprepMenuRoundTrip) {
+std::string row(const std::string& screen, int n) { return termtest::screen_row(screen, n); }
+
+// Keys typed ahead reach the program as a PC's type-ahead buffer holds
+// them, and its flush (status checks and reads until none is left) takes
+// every one of them, not only the first.
+TEST_F(TerminalRun, AFlushTakesEveryKeyTypedAhead) {
     TmuxSession s(program("diskprep"));
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
-    std::string screen = s.capture();
-    EXPECT_EQ(row(screen, 0), "FIXED DISK FORMAT MENU");
-    EXPECT_EQ(row(screen, 2), "1 ----- Change Interleave");
-    EXPECT_EQ(row(screen, 7), "0 ----- Exit");
-    EXPECT_NE(row(screen, 25).find("Ctrl-] panel"), std::string::npos) << screen;
-    EXPECT_NE(row(screen, 25).find("printer ready"), std::string::npos) << screen;
-    EXPECT_EQ(s.cursor(), "9,19");
-
-    s.send("1 Enter");
-    ASSERT_TRUE(s.wait_for("Enter new interleave number (1 - 16):")) << s.capture();
-    EXPECT_EQ(row(s.capture(), 0), "CHANGE INTERLEAVE");
-    s.send("3 Enter");
+    s.send("-l '2\rc\ryyy'");  // one write: the last three are type-ahead at the flush
+    ASSERT_TRUE(s.wait_for("To cancel,  enter N.")) << s.capture();
+    EXPECT_FALSE(s.wait_for("Current cylinder", std::chrono::milliseconds(300))) << s.capture();
+    EXPECT_EQ(row(s.capture(), 3), "");  // no answer typed in yet
+    s.send("n Enter");
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.send("0 Enter");
     expect_ended(s, 0);
@@ -132,7 +95,7 @@ TEST_F(TerminalRun, SetupRestartRestoresTheTerminal) {
 TEST_F(TerminalRun, AFatalSignalStillRestoresTheTerminal) {
     TmuxSession s(program("diskprep"));
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
-    termtest::run_command("pkill -TERM -f '^" + bin("diskprep/diskprep") + " --machine " + dir_.string() + "'");
+    termtest::run_command("pkill -TERM -f '^" + termtest::bin("diskprep/diskprep") + " --machine " + dir_.string() + "'");
     expect_ended(s, 128 + SIGTERM);
 }
 
