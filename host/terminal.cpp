@@ -2,8 +2,10 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -66,13 +68,20 @@ private:
     int saved_ = -1;
 };
 
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int fatal_count = int(std::size(fatal_signals));
+// What each signal did before the run; a signal the run was started
+// ignoring (nohup) stays ignored.
+struct sigaction previous_actions[fatal_count];
+bool caught[fatal_count];
+
 volatile sig_atomic_t curses_active = 0;
 int held_stderr_fd = -1;  // the real standard error while it is held
 int held_text_fd = -1;    // the file holding what was written meanwhile
 
 // A fatal signal restores the terminal before the process dies of it, and
 // shows what the run wrote on standard error (read and write only).
-void restore_on_signal(int sig) {
+void restore_on_signal(int sig, siginfo_t* info, void*) {
     if (curses_active) {
         endwin();
         curses_active = 0;
@@ -86,23 +95,47 @@ void restore_on_signal(int sig) {
                 if (write(2, buf, size_t(n)) != n) break;
         }
     }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    // The signal then goes where it went before the run (a sanitizer's
+    // report, or the default death): a fault happens again when this
+    // returns, a signal sent is sent again and delivered then.
+    for (int i = 0; i < fatal_count; ++i)
+        if (fatal_signals[i] == sig) sigaction(sig, &previous_actions[i], nullptr);
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (!fault || !info || info->si_code <= 0 || info->si_code == SI_KERNEL) raise(sig);
 }
 
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT};
+void catch_fatal_signals() {
+    struct sigaction ours {};
+    ours.sa_sigaction = restore_on_signal;
+    ours.sa_flags = SA_SIGINFO;
+    sigemptyset(&ours.sa_mask);
+    for (int i = 0; i < fatal_count; ++i) {
+        sigaction(fatal_signals[i], nullptr, &previous_actions[i]);
+        caught[i] = previous_actions[i].sa_handler != SIG_IGN;
+        if (caught[i]) sigaction(fatal_signals[i], &ours, nullptr);
+    }
+}
+
+void release_fatal_signals() {
+    for (int i = 0; i < fatal_count; ++i)
+        if (caught[i]) sigaction(fatal_signals[i], &previous_actions[i], nullptr);
+}
 
 class CursesSession {
 public:
     CursesSession() {
         std::setlocale(LC_ALL, "");
         utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-        for (int sig : fatal_signals) std::signal(sig, restore_on_signal);
+        catch_fatal_signals();
         // The screen goes to the terminal even when standard output is
         // redirected: the keyboard is the terminal on standard input.
         out_ = isatty(1) ? stdout : std::fopen("/dev/tty", "w");
         screen_ = newterm(nullptr, out_ ? out_ : stdout, stdin);
-        if (!screen_) throw std::runtime_error("the terminal cannot be used (TERM not set?)");
+        if (!screen_) {
+            release_fatal_signals();
+            if (out_ && out_ != stdout) std::fclose(out_);
+            throw std::runtime_error("the terminal cannot be used (TERM not set?)");
+        }
         set_term(screen_);
         curses_active = 1;
         raw();  // Ctrl-C and Ctrl-\ arrive as keys, not signals
@@ -125,7 +158,7 @@ public:
         if (!curses_active) return;
         endwin();
         curses_active = 0;
-        for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
+        release_fatal_signals();
         delscreen(screen_);
         screen_ = nullptr;
         if (out_ && out_ != stdout) std::fclose(out_);
@@ -169,8 +202,7 @@ public:
         draw(true);
         for (;;) {
             open_panel_if_wanted(m);
-            int code = getch();
-            if (code == ERR) continue;
+            int code = next_code();
             if (code == KEY_RESIZE) {
                 draw(true);
                 continue;
@@ -217,6 +249,7 @@ public:
     }
 
     bool switched_off() const { return switched_off_; }
+    bool terminal_gone_away() const { return terminal_gone_; }
 
 private:
     bool too_small() const { return LINES < 25 || COLS < 80; }
@@ -244,6 +277,24 @@ private:
         }
         nodelay(stdscr, FALSE);
         if (resized) draw(true);
+    }
+
+    // The next code the terminal gives, waiting for it. A terminal that is
+    // gone (hung up, with the hangup signal ignored) has no keys left.
+    int next_code() {
+        for (;;) {
+            int code = getch();
+            if (code != ERR) return code;
+            pollfd in{0, POLLIN, 0};
+            if (poll(&in, 1, 0) < 0 && errno != EINTR) terminal_gone();
+            // Readable, yet nothing read while waiting: the end of the input.
+            if (in.revents & (POLLHUP | POLLERR | POLLNVAL | POLLIN)) terminal_gone();
+        }
+    }
+
+    [[noreturn]] void terminal_gone() {
+        terminal_gone_ = true;
+        machine::end_program(machine::EndReason::keys_exhausted);
     }
 
     bool take_pending(machine::Keystroke& key) {
@@ -358,7 +409,7 @@ private:
             attrset(A_NORMAL);
             curs_set(0);
             refresh();
-            int code = getch();
+            int code = next_code();
             machine::PrinterState s = m.printer().state();
             switch (code) {
             case '1': s.mode = machine::PrinterMode::ready; m.printer().set_state(s); break;
@@ -384,6 +435,7 @@ private:
     std::deque<machine::Keystroke> pending_;  // read from the terminal, not yet handed over
     bool panel_wanted_ = false;
     bool switched_off_ = false;
+    bool terminal_gone_ = false;
 };
 
 }  // namespace
@@ -413,6 +465,7 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
             result.reason = end.reason;
             result.exit_status = exit_status_for(end);
             if (terminal.switched_off()) result.messages += "the machine was switched off from the panel\n";
+            if (terminal.terminal_gone_away()) result.messages += "the terminal went away while the program waited for a key\n";
         }
     } catch (...) {
         // The machine failed: the terminal is back (the session is gone),

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "terminal_fixture.h"
 #include "tmux_session.h"
@@ -107,6 +108,18 @@ TEST_F(TerminalRun, SmallTerminalGetsAMessageUntilItGrows) {
     EXPECT_EQ(row(s.capture(), 0), "FIXED DISK FORMAT MENU");
     s.send("0 Enter");
     expect_ended(s, 0);
+}
+
+// A terminal that hangs up while the program waits, with the hangup
+// signal ignored (nohup): the program ends as with no keys left, rather
+// than waiting on a terminal that is gone.
+TEST_F(TerminalRun, ATerminalThatHangsUpEndsTheWait) {
+    const std::string status = (dir_ / "exit-status").string();
+    TmuxSession s("trap '' HUP; " + program("diskprep") + "; echo $? > " + status + ".part; mv " + status + ".part " + status);
+    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+    s.hang_up();
+    for (int i = 0; i < 200 && !fs::exists(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(termtest::run_command("cat " + status + " 2>/dev/null"), "124\n");
 }
 
 }  // namespace

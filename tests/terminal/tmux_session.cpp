@@ -43,7 +43,9 @@ TmuxSession::TmuxSession(const std::string& command, int width, int height) {
     std::system(cmd.c_str());
 }
 
-TmuxSession::~TmuxSession() {
+TmuxSession::~TmuxSession() { hang_up(); }
+
+void TmuxSession::hang_up() {
     std::system(("tmux -L " + name_ + " kill-server >/dev/null 2>&1").c_str());
 }
 

@@ -22,6 +22,8 @@ public:
     // The pane's text, one line per row.
     std::string capture();
     void resize(int width, int height);
+    // Ends the tmux server now: the program's terminal hangs up.
+    void hang_up();
     // Cursor as "row,col".
     std::string cursor();
     // Waits until the pane shows `text` (true) or the time runs out.
