@@ -144,13 +144,14 @@ public:
         keypad(stdscr, TRUE);
         bind_keypad_keys();
         set_escdelay(25);
-        if (has_colors()) {
-            start_color();
-            wide_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+        if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= pairs_for_eight_colours) {
+            colours_ = true;
+            wide_colours_ = COLORS >= 16 && COLOR_PAIRS >= pairs_for_sixteen_colours;
+            if (!wide_colours_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
             for (int fg = 0; fg < (wide_colours_ ? 16 : 8); ++fg)
                 for (int bg = 0; bg < 8; ++bg)
-                    init_pair(short(1 + fg * 8 + bg), short(curses_colour(fg) % (wide_colours_ ? 16 : 8)),
-                              short(curses_colour(bg)));
+                    if (int pair = colour_pair(fg, bg, wide_colours_); pair != 0)
+                        init_pair(short(pair), short(curses_colour(fg)), short(curses_colour(bg)));
         }
     }
     ~CursesSession() { end(); }
@@ -171,7 +172,7 @@ public:
         if (look.blink) a |= A_BLINK;
         if (look.underline) a |= A_UNDERLINE;
         if (look.reverse) a |= A_REVERSE;
-        if (!has_colors()) {
+        if (!colours_) {
             if (look.bold || look.fg >= 8) a |= A_BOLD;
             if (!mono && look.bg != 0) a |= A_REVERSE;
             return a;
@@ -182,12 +183,13 @@ public:
             fg -= 8;
         }
         if (look.bold) a |= A_BOLD;
-        return a | COLOR_PAIR(1 + fg * 8 + look.bg);
+        return a | COLOR_PAIR(colour_pair(fg, look.bg, wide_colours_));
     }
     bool utf8() const { return utf8_; }
 
 private:
     bool utf8_ = false;
+    bool colours_ = false;
     bool wide_colours_ = false;
     FILE* out_ = nullptr;
     SCREEN* screen_ = nullptr;

@@ -33,4 +33,9 @@ int curses_colour(int pc_colour) {
     return map[pc_colour & 7] + (pc_colour & 8);
 }
 
+int colour_pair(int fg, int bg, bool sixteen_colours) {
+    if (sixteen_colours) return 1 + fg * 8 + bg;
+    return (fg * 8 + bg) ^ (7 * 8);  // grey on black (7, 0) swaps places with black on black
+}
+
 }  // namespace host

@@ -22,4 +22,13 @@ TerminalLook look_of(uint8_t attr, bool mono);
 // bright 8-15), which orders blue and red the other way round.
 int curses_colour(int pc_colour);
 
+// The curses colour pair for a foreground (0-15 on a 16-colour terminal,
+// 0-7 on an 8-colour one, where bold gives the bright half) on a
+// background 0-7. An 8-colour terminal has 64 pairs and pair 0 is fixed
+// (made grey on black, the PC's usual 07h), so the 64 combinations are
+// laid out with grey on black at 0; a 16-colour one starts at pair 1.
+int colour_pair(int fg, int bg, bool sixteen_colours);
+inline constexpr int pairs_for_eight_colours = 64;
+inline constexpr int pairs_for_sixteen_colours = 1 + 16 * 8;
+
 }  // namespace host

@@ -1,5 +1,6 @@
 #include <curses.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "host/terminal_attrs.h"
 #include "host/terminal_keys.h"
@@ -62,4 +63,24 @@ TEST(TerminalAttrs, PcPaletteOrderBecomesCursesOrder) {
     EXPECT_EQ(host::curses_colour(4), 1);   // red
     EXPECT_EQ(host::curses_colour(6), 3);   // brown as yellow
     EXPECT_EQ(host::curses_colour(14), 11); // yellow as bright yellow
+}
+
+// An 8-colour terminal has pairs 0-63 only, pair 0 being the one made
+// grey on black: every combination gets its own pair within them.
+TEST(TerminalAttrs, EveryColourCombinationHasItsOwnPair) {
+    for (bool sixteen : {false, true}) {
+        const int fgs = sixteen ? 16 : 8;
+        const int limit = sixteen ? host::pairs_for_sixteen_colours : host::pairs_for_eight_colours;
+        std::vector<bool> used(size_t(limit), false);
+        for (int fg = 0; fg < fgs; ++fg)
+            for (int bg = 0; bg < 8; ++bg) {
+                const int pair = host::colour_pair(fg, bg, sixteen);
+                ASSERT_GE(pair, sixteen ? 1 : 0) << fg << " " << bg;
+                ASSERT_LT(pair, limit) << fg << " " << bg;
+                EXPECT_FALSE(used[size_t(pair)]) << fg << " " << bg;
+                used[size_t(pair)] = true;
+            }
+    }
+    EXPECT_EQ(host::colour_pair(7, 0, false), 0);
+    EXPECT_EQ(host::colour_pair(7, 7, false), 7);
 }
