@@ -68,7 +68,9 @@ private:
     int saved_ = -1;
 };
 
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals that end the process. SIGINT only comes from outside (Ctrl-C is
+// a key in raw mode); taken here, curses does not exit with 1 on it.
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 constexpr int fatal_count = int(std::size(fatal_signals));
 // What each signal did before the run; a signal the run was started
 // ignoring (nohup) stays ignored.
@@ -423,7 +425,7 @@ private:
                 machine::end_program(machine::EndReason::ctrl_break);
             case 0x1B:
             case panel_key: return;
-            default: break;
+            default: break;  // other keys are for the panel, not the PC: dropped
             }
             if (code == KEY_RESIZE) draw(true);
         }

@@ -93,11 +93,16 @@ TEST_F(TerminalRun, SetupRestartRestoresTheTerminal) {
     EXPECT_NE(s.capture().find("the machine restarted"), std::string::npos) << s.capture();
 }
 
+// Signals sent from outside (an interrupt too: the terminal's Ctrl-C is a
+// key here) restore the terminal, and the program dies of them.
 TEST_F(TerminalRun, AFatalSignalStillRestoresTheTerminal) {
-    TmuxSession s(program("diskprep"));
-    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
-    termtest::run_command("pkill -TERM -f '^" + termtest::bin("diskprep/diskprep") + " --machine " + dir_.string() + "'");
-    expect_ended(s, 128 + SIGTERM);
+    for (int sig : {SIGTERM, SIGINT}) {
+        TmuxSession s(program("diskprep"));
+        ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+        termtest::run_command("pkill -" + std::to_string(sig) + " -f '^" + termtest::bin("diskprep/diskprep") +
+                              " --machine " + dir_.string() + "'");
+        expect_ended(s, 128 + sig);
+    }
 }
 
 TEST_F(TerminalRun, SmallTerminalGetsAMessageUntilItGrows) {
