@@ -62,6 +62,10 @@ TEST_F(TerminalRun, PanelSetsThePrinterStateAndSwitchesOff) {
     ASSERT_TRUE(s.wait_for("Machine panel")) << s.capture();
     s.send("q");
     expect_ended(s, 130);
+    EXPECT_NE(s.capture().find("diskprep: the machine was switched off from the panel"), std::string::npos)
+        << s.capture();
+    EXPECT_NE(termtest::run_command("cat " + (dir_ / "machine.toml").string()).find("state = \"ready\""),
+              std::string::npos);  // the owner's file keeps its printer state
 }
 
 TEST_F(TerminalRun, SetupArrowsAndEscReachTheConfirmation) {
