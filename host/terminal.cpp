@@ -126,7 +126,9 @@ void release_fatal_signals() {
 class CursesSession {
 public:
     CursesSession() {
-        std::setlocale(LC_ALL, "");
+        // The character set only: curses needs it for UTF-8, while numbers
+        // in the machine's own formatting stay as in the C locale.
+        std::setlocale(LC_CTYPE, "");
         utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
         catch_fatal_signals();
         // The screen goes to the terminal even when standard output is

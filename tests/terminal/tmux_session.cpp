@@ -63,6 +63,10 @@ std::string TmuxSession::capture() {
     return run_command("tmux -L " + name_ + " capture-pane -p -t " + name_);
 }
 
+std::string TmuxSession::capture_with_attributes() {
+    return run_command("tmux -L " + name_ + " capture-pane -p -e -t " + name_);
+}
+
 std::string TmuxSession::cursor() {
     std::string s = run_command("tmux -L " + name_ + " display-message -p -t " + name_ +
                                 " '#{cursor_y},#{cursor_x}'");
