@@ -71,6 +71,31 @@ int cells_main(std::string_view) {
     return 0;
 }
 
+// Mode 7: underline (01h), bright (0Fh) and inverse (70h) cells.
+int mono_main(std::string_view) {
+    platform::Regs r;
+    r.al = 0x07;  // ah 00h: set the mode
+    platform::int10(r);
+    const uint8_t chars[] = {'U', 'B', 'I'};
+    const uint8_t attrs[] = {0x01, 0x0F, 0x70};
+    for (int i = 0; i < 3; ++i) {
+        r = platform::Regs{};
+        r.ah = 0x02;
+        r.dh = 2;
+        r.dl = uint8_t(i * 2);
+        platform::int10(r);
+        r = platform::Regs{};
+        r.ah = 0x09;
+        r.al = chars[i];
+        r.bl = attrs[i];
+        r.set_cx(1);
+        platform::int10(r);
+    }
+    r = platform::Regs{};
+    platform::int16(r);
+    return 0;
+}
+
 const int child_status = [] {
     const char* which = std::getenv("PCMAINT_TERMINAL_CHILD");
     if (!which) return 0;
@@ -78,6 +103,7 @@ const int child_status = [] {
     host::ProgramMain main = w == "return" ? returning_main
                              : w == "fail" ? failing_main
                              : w == "cells" ? cells_main
+                             : w == "mono"  ? mono_main
                                             : crashing_main;
     host::ProgramInfo info{"child", main, false};
     char name[] = "child";
@@ -137,6 +163,17 @@ TEST_F(TerminalWayOut, CellsShowTheirGlyphsColoursBlinkAndTheCursor) {
         s.send("Enter");
         expect_ended(s, 0);
     }
+}
+
+// A mono card's looks: underline, bright and inverse, in grey.
+TEST_F(TerminalWayOut, MonochromeCellsShowUnderlineBrightAndInverse) {
+    termtest::TmuxSession s(child("mono"));
+    ASSERT_TRUE(s.wait_for("U B I")) << s.capture();
+    std::string row = termtest::screen_row(s.capture_with_attributes(), 2);
+    for (const char* look : {"4m(\x1b\\[[0-9;]*m)*U", "1m(\x1b\\[[0-9;]*m)*B", "7m(\x1b\\[[0-9;]*m)*I"})
+        EXPECT_TRUE(std::regex_search(row, std::regex(std::string("\x1b\\[([0-9]+;)*") + look))) << look << " " << row;
+    s.send("Enter");
+    expect_ended(s, 0);
 }
 
 }  // namespace
