@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -158,8 +157,7 @@ TEST_F(TerminalWayOut, CellsShowTheirGlyphsColoursBlinkAndTheCursor) {
         EXPECT_EQ(s.cursor(), "5,20") << c.env;
         std::string coloured = termtest::screen_row(s.capture_with_attributes(), 3);
         EXPECT_NE(coloured.find(c.colour), std::string::npos) << c.env << " " << coloured;
-        const std::regex blink_then_a("\x1b\\[([0-9]+;)*5(;[0-9]+)*m(\x1b\\[[0-9;]*m)*A");  // 8Fh blinks
-        EXPECT_TRUE(std::regex_search(coloured, blink_then_a)) << c.env << " " << coloured;
+        EXPECT_TRUE(termtest::has_code(termtest::codes_before(coloured, 'A'), 5)) << c.env << " " << coloured;  // 8Fh blinks
         s.send("Enter");
         expect_ended(s, 0);
     }
@@ -170,8 +168,9 @@ TEST_F(TerminalWayOut, MonochromeCellsShowUnderlineBrightAndInverse) {
     termtest::TmuxSession s(child("mono"));
     ASSERT_TRUE(s.wait_for("U B I")) << s.capture();
     std::string row = termtest::screen_row(s.capture_with_attributes(), 2);
-    for (const char* look : {"4m(\x1b\\[[0-9;]*m)*U", "1m(\x1b\\[[0-9;]*m)*B", "7m(\x1b\\[[0-9;]*m)*I"})
-        EXPECT_TRUE(std::regex_search(row, std::regex(std::string("\x1b\\[([0-9]+;)*") + look))) << look << " " << row;
+    EXPECT_TRUE(termtest::has_code(termtest::codes_before(row, 'U'), 4)) << row;  // underline
+    EXPECT_TRUE(termtest::has_code(termtest::codes_before(row, 'B'), 1)) << row;  // bright
+    EXPECT_TRUE(termtest::has_code(termtest::codes_before(row, 'I'), 7)) << row;  // inverse
     s.send("Enter");
     expect_ended(s, 0);
 }

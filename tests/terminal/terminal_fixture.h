@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tmux_session.h"
 
@@ -23,6 +24,37 @@ inline std::string screen_row(const std::string& screen, int n) {
     }
     if (pos == std::string::npos) return {};
     return screen.substr(pos, screen.find('\n', pos) - pos);
+}
+
+// The attribute codes (SGR numbers) that the escape sequences right before
+// the first plain `ch` of a row captured with its attributes set.
+inline std::vector<int> codes_before(const std::string& row, char ch) {
+    std::vector<int> codes;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
+            size_t end = row.find('m', i);
+            if (end == std::string::npos) break;
+            std::string params = row.substr(i + 2, end - i - 2);
+            for (size_t at = 0; at <= params.size();) {
+                size_t semi = params.find(';', at);
+                if (semi == std::string::npos) semi = params.size();
+                if (semi > at) codes.push_back(std::stoi(params.substr(at, semi - at)));
+                at = semi + 1;
+            }
+            i = end;
+        } else if (row[i] == ch) {
+            return codes;
+        } else {
+            codes.clear();
+        }
+    }
+    return {};
+}
+
+inline bool has_code(const std::vector<int>& codes, int code) {
+    for (int c : codes)
+        if (c == code) return true;
+    return false;
 }
 
 class MachineInTerminal : public ::testing::Test {
