@@ -261,8 +261,10 @@ private:
     bool too_small() const { return LINES < 25 || COLS < 80; }
 
     // Everything the terminal holds now, without waiting. A resize redraws;
-    // the panel key stops the reading, so what follows it is for the panel.
+    // the panel key stops the reading, so what follows it is for the panel
+    // (nothing more is read until the panel has been open).
     void read_type_ahead() {
+        if (panel_wanted_) return;
         nodelay(stdscr, TRUE);
         bool resized = false;
         for (;;) {

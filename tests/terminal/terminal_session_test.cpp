@@ -131,4 +131,18 @@ TEST_F(TerminalRun, ATerminalThatHangsUpEndsTheWait) {
     EXPECT_EQ(termtest::run_command("cat " + status + " 2>/dev/null"), "124\n");
 }
 
+// The panel key typed while the program is busy (here in the pauses after
+// "Test Successful"), with the panel's keys right behind it: those keys
+// are for the panel, which opens while the program runs on.
+TEST_F(TerminalRun, KeysAfterThePanelKeyGoToThePanelDuringWork) {
+    TmuxSession s(program("coprotest", "20"));
+    ASSERT_TRUE(s.wait_for("Test Successful")) << s.capture();
+    s.send("C-] 2");  // the panel key and the panel's 2 at once
+    ASSERT_TRUE(s.wait_for("printer: offline")) << s.capture();
+    s.send("Escape");
+    ASSERT_TRUE(s.wait_for("printer offline")) << s.capture();
+    s.send("C-c");
+    expect_ended(s, 130);
+}
+
 }  // namespace
