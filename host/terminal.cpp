@@ -82,7 +82,9 @@ int held_stderr_fd = -1;  // the real standard error while it is held
 int held_text_fd = -1;    // the file holding what was written meanwhile
 
 // A fatal signal restores the terminal before the process dies of it, and
-// shows what the run wrote on standard error (read and write only).
+// shows what the run wrote on standard error (read and write only). endwin
+// is no async-signal-safe call, as curses' own handlers also use it: the
+// process is ending, and a terminal left raw is the worse outcome.
 void restore_on_signal(int sig, siginfo_t* info, void*) {
     if (curses_active) {
         endwin();
