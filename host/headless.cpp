@@ -45,25 +45,29 @@ private:
 
 }  // namespace
 
+void run_to_end(machine::Machine& m, ProgramMain program, std::string_view command_tail, RunResult& result) {
+    machine::MachineScope scope(m);
+    try {
+        // A program that returns ends as through DOS with that code.
+        const int code = program(command_tail);
+        result.reason = machine::EndReason::dos_exit;
+        result.exit_status = code & 0xFF;
+    } catch (const machine::ProgramEnd& end) {
+        result.reason = end.reason;
+        result.exit_status = exit_status_for(end);
+    }
+}
+
 RunResult run_headless(machine::Machine& m, ProgramMain program, KeySource& keys,
                        std::string_view command_tail) {
     RunResult result;
     ScriptHost script(keys, result.snaps);
     {
         HostInstalled installed(m, &script);
-        machine::MachineScope scope(m);
-        try {
-            // A program that returns ends as through DOS with that code.
-            const int code = program(command_tail);
-            result.reason = machine::EndReason::dos_exit;
-            result.exit_status = code & 0xFF;
-        } catch (const machine::ProgramEnd& end) {
-            result.reason = end.reason;
-            result.exit_status = exit_status_for(end);
-            if (end.reason == machine::EndReason::restart) result.messages += restart_message();
-            if (end.reason == machine::EndReason::keys_exhausted)
-                result.messages += "no keys left while the program waited for one\n";
-        }
+        run_to_end(m, program, command_tail, result);
+        if (result.reason == machine::EndReason::restart) result.messages += restart_message();
+        if (result.reason == machine::EndReason::keys_exhausted)
+            result.messages += "no keys left while the program waited for one\n";
     }
     result.final_screen = take_snapshot(m, "end");
     result.snaps.push_back(result.final_screen);

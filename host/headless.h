@@ -39,6 +39,10 @@ struct UsageError {
     std::string message;
 };
 
+// Runs the program on the current host of `m` until it ends, however it
+// ends; sets the exit status and the reason in `result`.
+void run_to_end(machine::Machine& m, ProgramMain program, std::string_view command_tail, RunResult& result);
+
 // Runs `program` on `m` with the keys of `keys` (key notation); throws
 // UsageError on bad notation before the program starts. Each key is handed
 // over only when the program waits for one, never as type-ahead; the

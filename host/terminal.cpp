@@ -465,18 +465,9 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
             machine::Machine& m;
             ~Uninstall() { m.set_host(nullptr); }
         } uninstall{m};
-        try {
-            machine::MachineScope scope(m);
-            // A program that returns ends as through DOS with that code.
-            const int code = program(command_tail);
-            result.reason = machine::EndReason::dos_exit;
-            result.exit_status = code & 0xFF;
-        } catch (const machine::ProgramEnd& end) {
-            result.reason = end.reason;
-            result.exit_status = exit_status_for(end);
-            if (terminal.switched_off()) result.messages += "the machine was switched off from the panel\n";
-            if (terminal.terminal_gone_away()) result.messages += "the terminal went away while the program waited for a key\n";
-        }
+        run_to_end(m, program, command_tail, result);
+        if (terminal.switched_off()) result.messages += "the machine was switched off from the panel\n";
+        if (terminal.terminal_gone_away()) result.messages += "the terminal went away while the program waited for a key\n";
     } catch (...) {
         // The machine failed: the terminal is back (the session is gone),
         // and what the run wrote on standard error comes before the fault.
