@@ -124,7 +124,11 @@ TEST_F(TerminalRun, SmallTerminalGetsAMessageUntilItGrows) {
 // than waiting on a terminal that is gone.
 TEST_F(TerminalRun, ATerminalThatHangsUpEndsTheWait) {
     const std::string status = (dir_ / "exit-status").string();
-    TmuxSession s("trap '' HUP; " + program("diskprep") + "; echo $? > " + status + ".part; mv " + status + ".part " + status);
+    // In the sanitizer build the leak check at exit stops the process with a
+    // tracer that can hang once its terminal is gone; the check has nothing
+    // to do with what this test looks at.
+    TmuxSession s("trap '' HUP; ASAN_OPTIONS=detect_leaks=0 " + program("diskprep") + "; echo $? > " + status +
+                  ".part; mv " + status + ".part " + status);
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.hang_up();
     for (int i = 0; i < 200 && !fs::exists(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
