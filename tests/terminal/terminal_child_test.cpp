@@ -42,31 +42,39 @@ int crashing_main(std::string_view) {
     std::abort();
 }
 
+// One cell written through the BIOS: cursor to (row, col), then the
+// character with its attribute.
+void put_cell(uint8_t row, uint8_t col, uint8_t ch, uint8_t attr) {
+    platform::Regs r;
+    r.ah = 0x02;
+    r.dh = row;
+    r.dl = col;
+    platform::int10(r);
+    r = platform::Regs{};
+    r.ah = 0x09;
+    r.al = ch;
+    r.bl = attr;
+    r.set_cx(1);
+    platform::int10(r);
+}
+
+void wait_for_key() {
+    platform::Regs r;
+    platform::int16(r);
+}
+
 // A few cells beyond ASCII, in colour and blinking, and the cursor
 // elsewhere; then a key ends it.
 int cells_main(std::string_view) {
     const uint8_t chars[] = {0x01, 0xC4, 0xDB, 0xB0, 'A'};
     const uint8_t attrs[] = {0x07, 0x07, 0x1E, 0x07, 0x8F};
-    for (int i = 0; i < 5; ++i) {
-        platform::Regs r;
-        r.ah = 0x02;
-        r.dh = 3;
-        r.dl = uint8_t(10 + i);
-        platform::int10(r);
-        r = platform::Regs{};
-        r.ah = 0x09;
-        r.al = chars[i];
-        r.bl = attrs[i];
-        r.set_cx(1);
-        platform::int10(r);
-    }
+    for (int i = 0; i < 5; ++i) put_cell(3, uint8_t(10 + i), chars[i], attrs[i]);
     platform::Regs r;
     r.ah = 0x02;
     r.dh = 5;
     r.dl = 20;
     platform::int10(r);
-    r = platform::Regs{};
-    platform::int16(r);
+    wait_for_key();
     return 0;
 }
 
@@ -77,21 +85,8 @@ int mono_main(std::string_view) {
     platform::int10(r);
     const uint8_t chars[] = {'U', 'B', 'I'};
     const uint8_t attrs[] = {0x01, 0x0F, 0x70};
-    for (int i = 0; i < 3; ++i) {
-        r = platform::Regs{};
-        r.ah = 0x02;
-        r.dh = 2;
-        r.dl = uint8_t(i * 2);
-        platform::int10(r);
-        r = platform::Regs{};
-        r.ah = 0x09;
-        r.al = chars[i];
-        r.bl = attrs[i];
-        r.set_cx(1);
-        platform::int10(r);
-    }
-    r = platform::Regs{};
-    platform::int16(r);
+    for (int i = 0; i < 3; ++i) put_cell(2, uint8_t(i * 2), chars[i], attrs[i]);
+    wait_for_key();
     return 0;
 }
 
