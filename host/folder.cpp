@@ -69,7 +69,6 @@ bool write_new_file(const fs::path& p, std::string_view bytes) {
 }  // namespace
 
 // The machine's own answer, so the check lives in one place.
-bool host_has_x87() { return machine::host_has_x87(); }
 
 machine::MachineConfig default_config(const fs::path& dir) {
     machine::MachineConfig c;

@@ -40,9 +40,6 @@ const char* defect_op_name(machine::DefectOp op);
 // The default machine for `dir` (paths resolved lexically inside it).
 machine::MachineConfig default_config(const std::filesystem::path& dir);
 
-// Whether this build runs on a host with an x87 unit.
-bool host_has_x87();
-
 // The default machine, written into an empty or missing folder. A
 // machine.toml already there is kept, and only the missing state made.
 void create_default_folder(const std::filesystem::path& dir);

@@ -1,6 +1,8 @@
 // The default machine, the state files of a new folder, the folder lock.
 #include <gtest/gtest.h>
 
+#include "machine/fpu.h"
+
 #include <vector>
 
 #include "host/cmos_layout.h"
@@ -50,7 +52,7 @@ TEST(DefaultFolder, IsTheDefaultMachineAndLoadsBack) {
     EXPECT_EQ(c.rom_byte, 0x32);
     EXPECT_EQ(c.cpu_mhz, 8u);
     EXPECT_EQ(c.video, machine::VideoKind::color);
-    EXPECT_EQ(c.fpu_kind, host::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated);
+    EXPECT_EQ(c.fpu_kind, machine::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated);
     EXPECT_EQ(c.printer_state.mode, machine::PrinterMode::ready);
     ASSERT_TRUE(c.disks[0]);
     EXPECT_FALSE(c.disks[1]);

@@ -1,5 +1,7 @@
 // machine.toml: schema, defaults, faults, the path rule.
 #include <gtest/gtest.h>
+
+#include "machine/fpu.h"
 #include <sys/stat.h>
 
 #include "host/folder.h"
@@ -116,7 +118,7 @@ TEST_F(FolderLoad, MissingKeysTakeTheDefaultMachinesValues) {
     EXPECT_EQ(c.rom_byte, 0x32);
     EXPECT_EQ(c.cpu_mhz, 8u);
     EXPECT_EQ(c.video, machine::VideoKind::color);
-    EXPECT_EQ(c.fpu_kind, host::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated);
+    EXPECT_EQ(c.fpu_kind, machine::host_has_x87() ? machine::FpuKind::host : machine::FpuKind::emulated);
     EXPECT_TRUE(c.fpu_switch);
     EXPECT_EQ(c.printer_output, dir.path() / "printer.txt");
     EXPECT_EQ(c.printer_state.mode, machine::PrinterMode::ready);

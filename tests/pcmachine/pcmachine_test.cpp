@@ -2,6 +2,8 @@
 // exit statuses.
 #include <gtest/gtest.h>
 
+#include "machine/fpu.h"
+
 #include <set>
 
 #include "host/folder.h"
@@ -38,7 +40,7 @@ TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
     EXPECT_EQ(got[18].size(), 38u);
     got[17] = "  clock: (now)";
     got[18] = "  clock registers: (when made)";
-    const std::string fpu = host::host_has_x87() ? "host" : "emulated";
+    const std::string fpu = machine::host_has_x87() ? "host" : "emulated";
     const std::vector<std::string> want = {
         "Machine " + dir + " (machine.toml):",
         "  model FCh (AT controller), ROM byte 32h, 8 MHz, video color",
