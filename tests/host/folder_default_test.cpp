@@ -1,12 +1,11 @@
 // The default machine, the state files of a new folder, the folder lock.
 #include <gtest/gtest.h>
 
-#include "machine/fpu.h"
-
 #include <vector>
 
 #include "host/cmos_layout.h"
 #include "host/folder.h"
+#include "machine/fpu.h"
 #include "machine/machine.h"
 #include "platform/bios.h"
 #include "tests/support/files.h"

@@ -1,10 +1,9 @@
 // machine.toml: schema, defaults, faults, the path rule.
 #include <gtest/gtest.h>
-
-#include "machine/fpu.h"
 #include <sys/stat.h>
 
 #include "host/folder.h"
+#include "machine/fpu.h"
 #include "tests/support/files.h"
 
 namespace {

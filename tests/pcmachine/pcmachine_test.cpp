@@ -2,11 +2,10 @@
 // exit statuses.
 #include <gtest/gtest.h>
 
-#include "machine/fpu.h"
-
 #include <set>
 
 #include "host/folder.h"
+#include "machine/fpu.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
