@@ -201,9 +201,10 @@ void Clock::int1a(platform::Regs& r) {
     auto line = m_.trace().line(Device::clock);
     line.num("ah", function);
     auto registers = [&] { line.num("ch", r.ch).num("cl", r.cl).num("dh", r.dh).num("dl", r.dl); };
+    auto answer = [&] { line.ret({{"ch", r.ch}, {"cl", r.cl}, {"dh", r.dh}, {"dl", r.dl}}); };
     switch (function) {
-    case 0x02: read_time(r); registers(); break;
-    case 0x04: read_date(r); registers(); break;
+    case 0x02: read_time(r); answer(); break;
+    case 0x04: read_date(r); answer(); break;
     case 0x03:
         registers();
         r.cf = !set_fields({{r.ch, &ClockTime::hours}, {r.cl, &ClockTime::minutes}, {r.dh, &ClockTime::seconds}});

@@ -50,13 +50,13 @@ DiskDrive* DiskController::drive(uint8_t number) {
 }
 
 void DiskController::int13(platform::Regs& r, std::span<uint8_t> es_bx) {
-    const uint8_t function = r.ah;
+    const platform::Regs loaded = r;
     DiskDrive* d = drive(r.dl);
     Result result = call(r, es_bx, d);
     r.ah = result.status;
     r.cf = result.status != st::ok;
-    if (function != 0x01) last_status_ = result.status;
-    trace(function, r, result.ids, function == 0x05 || function == 0x06);
+    if (loaded.ah != 0x01) last_status_ = result.status;
+    trace(loaded, r, result.ids);
 }
 
 // The functions each controller has; any other answers bad command.
@@ -161,11 +161,14 @@ uint8_t DiskController::format_drive(platform::Regs& r, DiskDrive& d) {
     return st::ok;
 }
 
-void DiskController::trace(uint8_t function, const platform::Regs& r, const TrackRecord* ids, bool format_call) {
+void DiskController::trace(const platform::Regs& loaded, const platform::Regs& r, const TrackRecord* ids) {
     if (!m_.trace().on(Device::disk)) return;
     auto line = m_.trace().line(Device::disk);
-    line.num("ah", function).num("al", r.al).num("cx", r.cx()).num("dx", r.dx()).num("cf", r.cf).num("status", r.ah);
-    if (format_call) {
+    line.num("ah", loaded.ah).num("al", loaded.al).num("cx", loaded.cx()).num("dx", loaded.dx());
+    line.num("cf", r.cf).num("status", r.ah);
+    // 08h is the one function that answers in registers besides AH.
+    if (loaded.ah == 0x08) line.ret({{"cx", r.cx()}, {"dx", r.dx()}});
+    if (loaded.ah == 0x05 || loaded.ah == 0x06) {
         // The pairs the track received; none when the format failed.
         std::string json = "[";
         for (int i = 0; ids && i < ids->count; ++i) {

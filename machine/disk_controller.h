@@ -41,7 +41,8 @@ private:
     uint8_t read(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
     uint8_t parameters(platform::Regs& r, DiskDrive* d);
     uint8_t format_drive(platform::Regs& r, DiskDrive& d);
-    void trace(uint8_t function, const platform::Regs& r, const TrackRecord* ids, bool format_call);
+    // `loaded` is what the caller put in, `r` what goes back.
+    void trace(const platform::Regs& loaded, const platform::Regs& r, const TrackRecord* ids);
 
     Machine& m_;
     bool at_;

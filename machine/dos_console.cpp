@@ -232,7 +232,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         line.num("ah", function);
         r.al = read_char(true);
         put_char(r.al);
-        line.num("al", r.al);
+        line.ret({{"al", r.al}});
         break;
     }
     case 0x02: {
@@ -241,13 +241,14 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         check_break_waiting();
         put_char(r.dl);
         r.al = r.dl;
+        line.ret({{"al", r.al}});
         break;
     }
     case 0x06: {
         auto line = m_.trace().line(Device::dos);
         line.num("ah", function).num("dl", r.dl);
         direct_io(r);
-        line.num("al", r.al);
+        line.ret({{"al", r.al}});
         break;
     }
     case 0x07:
@@ -255,7 +256,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         auto line = m_.trace().line(Device::dos);
         line.num("ah", function);
         r.al = read_char(function == 0x08);
-        line.num("al", r.al);
+        line.ret({{"al", r.al}});
         break;
     }
     case 0x0A: {
@@ -271,7 +272,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         auto line = m_.trace().line(Device::dos);
         line.num("ah", function);
         r.al = input_waiting(true) ? 0xFF : 0x00;
-        line.num("al", r.al);
+        line.ret({{"al", r.al}});
         break;
     }
     case 0x0C: {

@@ -71,7 +71,7 @@ void Keyboard::int16(platform::Regs& r) {
     if (key.ctrl_break) break_raised_ = true;
     r.al = key.ctrl_break ? 0 : key.ascii;
     r.ah = key.ctrl_break ? 0 : key.scan;
-    line.num("al", r.al).num("scan", r.ah);
+    line.ret({{"ah", r.ah}, {"al", r.al}});
 }
 
 }  // namespace machine

@@ -84,4 +84,19 @@ Trace::Line& Trace::Line::raw(std::string_view key, std::string_view json) {
     return *this;
 }
 
+Trace::Line& Trace::Line::ret(std::initializer_list<Register> registers) {
+    if (!field("ret")) return *this;
+    text_ += '{';
+    bool first = true;
+    for (const Register& r : registers) {
+        if (!first) text_ += ',';
+        first = false;
+        append_json_string(text_, r.name);
+        text_ += ':';
+        text_ += std::to_string(r.value);
+    }
+    text_ += '}';
+    return *this;
+}
+
 }  // namespace machine

@@ -1,6 +1,7 @@
 // JSON-lines trace of machine calls, "dev" first.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,11 @@ std::optional<uint32_t> parse_device_list(std::string_view list);
 
 class Trace {
 public:
+    struct Register {
+        std::string_view name;
+        long long value;
+    };
+
     void set_output(std::ostream* out) { out_ = out; }
     void set_devices(uint32_t mask) { mask_ = mask; }
     bool on(Device d) const { return out_ && (mask_ >> int(d) & 1u); }
@@ -32,6 +38,9 @@ public:
         Line& num(std::string_view key, long long value);
         Line& str(std::string_view key, std::string_view value);
         Line& raw(std::string_view key, std::string_view json);  // value already JSON
+        // What the call gave back in registers, as one "ret" object; the
+        // register names of the line itself are what the caller loaded.
+        Line& ret(std::initializer_list<Register> registers);
     private:
         bool field(std::string_view key);
         std::ostream* out_;

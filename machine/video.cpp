@@ -59,7 +59,7 @@ void Video::int10(platform::Regs& r) {
         r.dl = uint8_t(cursor_col_);
         r.ch = cursor_start_;
         r.cl = cursor_end_;
-        line.num("bh", r.bh).num("dh", r.dh).num("dl", r.dl).num("ch", r.ch).num("cl", r.cl);
+        line.num("bh", r.bh).ret({{"ch", r.ch}, {"cl", r.cl}, {"dh", r.dh}, {"dl", r.dl}});
         break;
     case 0x06:
         line.num("al", r.al).num("bh", r.bh).num("ch", r.ch).num("cl", r.cl).num("dh", r.dh).num("dl", r.dl);
@@ -69,7 +69,7 @@ void Video::int10(platform::Regs& r) {
         Cell c = on_screen(cursor_row_, cursor_col_) ? cell(cursor_row_, cursor_col_) : Cell{};
         r.al = c.ch;
         r.ah = c.attr;
-        line.num("bh", r.bh).num("al", r.al).num("attr", r.ah);
+        line.num("bh", r.bh).ret({{"ah", r.ah}, {"al", r.al}});
         break;
     }
     case 0x09:
@@ -92,7 +92,7 @@ void Video::int10(platform::Regs& r) {
         r.al = mode_;
         r.ah = cols;
         r.bh = 0;
-        line.num("al", r.al).num("cols", r.ah).num("bh", r.bh);
+        line.ret({{"ah", r.ah}, {"al", r.al}, {"bh", r.bh}});
         break;
     default:
         break;

@@ -175,7 +175,7 @@ TEST(Clock, TraceHasTheResultsOfReadsAndTheValuesOfSets) {
     call(0x05, 0x19, 0x87, 0x12, 0x31);
     call(0x03, 0x25, 0x00, 0x00, 0x00);
     EXPECT_EQ(m.take_trace(),
-              "{\"dev\":\"clock\",\"ah\":2,\"ch\":16,\"cl\":48,\"dh\":89,\"dl\":0}\n"
+              "{\"dev\":\"clock\",\"ah\":2,\"ret\":{\"ch\":16,\"cl\":48,\"dh\":89,\"dl\":0}}\n"
               "{\"dev\":\"clock\",\"ah\":5,\"ch\":25,\"cl\":135,\"dh\":18,\"dl\":49}\n"
               "{\"dev\":\"clock\",\"ah\":3,\"ch\":37,\"cl\":0,\"dh\":0,\"dl\":0,\"cf\":1}\n");
 }

@@ -171,7 +171,7 @@ TEST(DiskRead, FindsSectorsByTheirIdsWhateverTheirPlaceOnTheTrack) {
     EXPECT_EQ(buf[512], 0xEE);
 }
 
-TEST(DiskRead, TraceLineCarriesTheRegistersAfterTheCall) {
+TEST(DiskRead, TraceLineCarriesTheRegistersTheCallerLoaded) {
     DiskRig rig(at, drive(300, 4, 17, 3));
     auto buf = buffer(17);
     rig.take_trace();
@@ -180,6 +180,20 @@ TEST(DiskRead, TraceLineCarriesTheRegistersAfterTheCall) {
     EXPECT_EQ(rig.take_trace(),
               "{\"dev\":\"disk\",\"ah\":2,\"al\":17,\"cx\":65,\"dx\":640,\"cf\":0,\"status\":0}\n"
               "{\"dev\":\"disk\",\"ah\":2,\"al\":1,\"cx\":11329,\"dx\":128,\"cf\":1,\"status\":64}\n");
+}
+
+// 08h answers in CX and DX: the line keeps the drive asked for, and the
+// answer stands under "ret", for a drive that is there and one that is not.
+TEST(DiskParameters, TraceKeepsTheDriveAskedForAndTheAnswerUnderRet) {
+    DiskRig rig(at, drive(615, 4, 17, 3));
+    rig.take_trace();
+    rig.call(0x08, 0, 0, 0, 0);
+    rig.call(0x08, 0, 0, 0, 0, {}, 0x81);
+    EXPECT_EQ(rig.take_trace(),
+              "{\"dev\":\"disk\",\"ah\":8,\"al\":0,\"cx\":0,\"dx\":128,\"cf\":0,\"status\":0,"
+              "\"ret\":{\"cx\":26001,\"dx\":769}}\n"
+              "{\"dev\":\"disk\",\"ah\":8,\"al\":0,\"cx\":0,\"dx\":129,\"cf\":1,\"status\":7,"
+              "\"ret\":{\"cx\":0,\"dx\":1}}\n");
 }
 
 // ---- other functions ---------------------------------------------------------

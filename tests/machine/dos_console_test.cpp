@@ -158,8 +158,8 @@ TEST(DosOutput, PrintfGoesThroughFunction02) {
     EXPECT_EQ(platform::std_printf("%d", 42), 2);
     EXPECT_EQ(m.row(0), "42");
     EXPECT_EQ(m.take_trace(),
-              "{\"dev\":\"dos\",\"ah\":2,\"dl\":52}\n"
-              "{\"dev\":\"dos\",\"ah\":2,\"dl\":50}\n");
+              "{\"dev\":\"dos\",\"ah\":2,\"dl\":52,\"ret\":{\"al\":52}}\n"
+              "{\"dev\":\"dos\",\"ah\":2,\"dl\":50,\"ret\":{\"al\":50}}\n");
 }
 
 TEST(DosRead, ExtendedKeyComesInTwoHalves) {
@@ -173,10 +173,10 @@ TEST(DosRead, ExtendedKeyComesInTwoHalves) {
     EXPECT_EQ(read08(), 'a');
     EXPECT_EQ(m.row(0), "");  // no echo
     EXPECT_EQ(m.take_trace(),
-              "{\"dev\":\"dos\",\"ah\":8,\"al\":0}\n"
-              "{\"dev\":\"dos\",\"ah\":11,\"al\":255}\n"
-              "{\"dev\":\"dos\",\"ah\":8,\"al\":59}\n"
-              "{\"dev\":\"dos\",\"ah\":8,\"al\":97}\n");
+              "{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":0}}\n"
+              "{\"dev\":\"dos\",\"ah\":11,\"ret\":{\"al\":255}}\n"
+              "{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":59}}\n"
+              "{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":97}}\n");
 }
 
 TEST(DosRead, CtrlCOrCtrlBreakEndsTheProgramWithCaret) {
@@ -260,7 +260,7 @@ TEST(DosStatus, ScriptKeysAreNotPendingFlushThenRead) {
     EXPECT_EQ(r.al, '7');
     EXPECT_EQ(m.take_trace(),
               "{\"dev\":\"dos\",\"ah\":12,\"al\":8}\n"
-              "{\"dev\":\"dos\",\"ah\":8,\"al\":55}\n");
+              "{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":55}}\n");
     EXPECT_EQ(status0B(), 0x00);
     r = {};
     r.ah = 0x0C;  // AL 00h: flush only

@@ -87,5 +87,5 @@ TEST(DosScenario, ExtendedKeysReadAsZeroThenScanCode) {
     host::RunResult res = tm.run(keys_main, "<F1>a<Up><Esc>", "", &trace, 1u << 1);
     EXPECT_EQ(res.exit_status, 0);
     EXPECT_EQ(row(res, 0), "00 3B 61 00 48");
-    EXPECT_NE(trace.find("{\"dev\":\"dos\",\"ah\":8,\"al\":59}"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":59}}"), std::string::npos) << trace;
 }

@@ -68,9 +68,9 @@ TEST(Keyboard, Int16GivesAsciiAndScanAtOnce) {
     platform::int16(r);  // Ctrl-Break: the zero word, no break
     EXPECT_EQ(r.ax(), 0);
     EXPECT_EQ(m.take_trace(),
-              "{\"dev\":\"kbd\",\"ah\":0,\"al\":13,\"scan\":28}\n"
-              "{\"dev\":\"kbd\",\"ah\":0,\"al\":0,\"scan\":72}\n"
-              "{\"dev\":\"kbd\",\"ah\":0,\"al\":0,\"scan\":0}\n");
+              "{\"dev\":\"kbd\",\"ah\":0,\"ret\":{\"ah\":28,\"al\":13}}\n"
+              "{\"dev\":\"kbd\",\"ah\":0,\"ret\":{\"ah\":72,\"al\":0}}\n"
+              "{\"dev\":\"kbd\",\"ah\":0,\"ret\":{\"ah\":0,\"al\":0}}\n");
 }
 
 // The BIOS empties its buffer when Ctrl-Break is typed: the keys typed

@@ -189,12 +189,14 @@ TEST(Video, TraceCarriesTheCallsRegisters) {
     call(0x02, 0, 0, 0, 0x0310);
     call(0x09, 'A', 0x0007, 1);
     call(0x08);
+    call(0x03, 0, 0x0000, 0xFFFF, 0xFFFF);  // leftovers in CX and DX; the answer is under "ret"
     call(0x06, 0, 0x0700, 0, 0x1950);
     call(0x0F);
     EXPECT_EQ(m.take_trace(),
               "{\"dev\":\"video\",\"ah\":2,\"bh\":0,\"dh\":3,\"dl\":16}\n"
               "{\"dev\":\"video\",\"ah\":9,\"al\":65,\"bh\":0,\"bl\":7,\"cx\":1}\n"
-              "{\"dev\":\"video\",\"ah\":8,\"bh\":0,\"al\":65,\"attr\":7}\n"
+              "{\"dev\":\"video\",\"ah\":8,\"bh\":0,\"ret\":{\"ah\":7,\"al\":65}}\n"
+              "{\"dev\":\"video\",\"ah\":3,\"bh\":0,\"ret\":{\"ch\":6,\"cl\":7,\"dh\":3,\"dl\":16}}\n"
               "{\"dev\":\"video\",\"ah\":6,\"al\":0,\"bh\":7,\"ch\":0,\"cl\":0,\"dh\":25,\"dl\":80}\n"
-              "{\"dev\":\"video\",\"ah\":15,\"al\":3,\"cols\":80,\"bh\":0}\n");
+              "{\"dev\":\"video\",\"ah\":15,\"ret\":{\"ah\":80,\"al\":3,\"bh\":0}}\n");
 }
