@@ -5,6 +5,7 @@
 #include "conlib/queries.h"
 #include "conlib/screen.h"
 #include "diskprep/error_screens.h"
+#include "diskprep/interleave.h"
 #include "platform/bios.h"
 
 namespace diskprep {
@@ -14,7 +15,7 @@ namespace {
 constexpr uint8_t fill_byte = 0xF6;
 constexpr uint8_t at_format_al = 0x11;
 
-std::span<uint8_t> id_table() { return disk_state.sector_id_table; }
+std::span<uint8_t> id_table() { return {drive_id_table(), sizeof disk_state.sector_id_table}; }
 std::span<uint8_t> buffer() { return disk_state.track_buffer; }
 
 platform::Regs track_regs(uint8_t function, uint8_t al, TrackPosition t) {

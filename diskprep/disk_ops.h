@@ -50,9 +50,9 @@ struct DiskResult {
 // 02h into track_buffer, sectors from 1. More than track_buffer_sectors
 // are read in several calls so the buffer is never overrun.
 DiskResult read_track(TrackPosition t, uint8_t sectors);
-// 05h with sector_id_table; AL as given.
+// 05h with the selected drive's ID table; AL as given.
 DiskResult format_track(TrackPosition t, uint8_t al);
-// 06h with AL = interleave and sector_id_table.
+// 06h with AL = interleave and the selected drive's ID table.
 DiskResult format_track_flagged(TrackPosition t);
 // 07h from cylinder 0 with AL = interleave and track_buffer.
 DiskResult format_drive(uint8_t drive);

@@ -20,6 +20,12 @@ struct DiskState {
     uint8_t bad_flag_status = 0;
     uint8_t interleave = 0;
     uint8_t sector_id_table[512] = {};
+    // The drive the current item works on: its sectors per track, and
+    // whether its formats take own_id_table (a count other than C's) or
+    // sector_id_table.
+    uint8_t drive_sectors = 0;
+    bool drive_has_own_table = false;
+    uint8_t own_id_table[512] = {};
     uint8_t track_buffer[track_buffer_sectors * 512] = {};
     uint16_t cylinder_count = 0;
     uint8_t head_count = 0;

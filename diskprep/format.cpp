@@ -6,6 +6,7 @@
 #include "diskprep/bad_track_list.h"
 #include "diskprep/disk_ops.h"
 #include "diskprep/error_screens.h"
+#include "diskprep/interleave.h"
 #include "diskprep/surface.h"
 
 namespace diskprep {
@@ -32,6 +33,7 @@ Start common_start() {
     conlib::DriveGeometry geometry = conlib::get_drive_geometry(drive);
     disk_state.cylinder_count = uint16_t(bios_to_cylinder(geometry.packed) + 1);
     disk_state.head_count = uint8_t(geometry.highest_head + 1);
+    select_drive_sectors(uint8_t(geometry.packed & 0x3F));
 
     conlib::clear_screen();
     conlib::flush_keyboard();

@@ -23,13 +23,28 @@ constexpr uint8_t start_list_25[25] = {1,  14, 2,  15, 3,  16, 4,  17, 5,  18, 6
 bool table_kept() { return disk_state.machine_model == conlib::model_xt; }
 
 void set_flags(int pairs, uint8_t flag) {
-    for (int i = 0; i < pairs; ++i) disk_state.sector_id_table[2 * i] = flag;
+    uint8_t* table = drive_id_table();
+    for (int i = 0; i < pairs; ++i) table[2 * i] = flag;
 }
 
 void copy_start_list(const uint8_t* list, uint8_t sectors) {
     for (uint8_t i = 0; i < sectors; ++i) {
         disk_state.sector_id_table[2 * i] = good_flag;
         disk_state.sector_id_table[2 * i + 1] = list[i];
+    }
+}
+
+void fill_start_table() {
+    const uint8_t sectors = disk_state.sectors_per_track;
+    if (sectors == 17) {
+        copy_start_list(start_list_17, sectors);
+    } else if (sectors == 25) {
+        copy_start_list(start_list_25, sectors);
+    } else {
+        // The first pairs of the 25-sector list would name sectors a
+        // shorter track does not have, and the lists hold at most 25: any
+        // other count gets the interleave-2 table of its own sectors.
+        build_interleave_table(disk_state.sector_id_table, sectors, start_step);
     }
 }
 
@@ -50,19 +65,25 @@ void build_interleave_table(uint8_t* table, uint8_t sectors, uint8_t step) {
 
 void init_interleave() {
     disk_state.interleave = 4;
-    if (table_kept()) return;
-    disk_state.interleave = 2;
-    const uint8_t sectors = disk_state.sectors_per_track;
-    if (sectors == 17) {
-        copy_start_list(start_list_17, sectors);
-    } else if (sectors <= 25) {
-        // Another count takes the first pairs of the 25-sector list (none for 0).
-        copy_start_list(start_list_25, sectors);
-    } else {
-        // The lists hold at most 25 pairs: a longer track gets the
-        // interleave-2 table for all its sectors.
-        build_interleave_table(disk_state.sector_id_table, sectors, start_step);
+    if (!table_kept()) {
+        disk_state.interleave = 2;
+        fill_start_table();
     }
+    select_drive_sectors(disk_state.sectors_per_track);  // drive C until an item chooses
+}
+
+void select_drive_sectors(uint8_t sectors) {
+    const bool own = sectors != 0 && sectors != disk_state.sectors_per_track;
+    disk_state.drive_sectors = own ? sectors : disk_state.sectors_per_track;
+    disk_state.drive_has_own_table = own && !table_kept();
+    if (disk_state.drive_has_own_table)
+        build_interleave_table(disk_state.own_id_table, sectors, disk_state.interleave);
+}
+
+uint8_t drive_sectors() { return disk_state.drive_sectors; }
+
+uint8_t* drive_id_table() {
+    return disk_state.drive_has_own_table ? disk_state.own_id_table : disk_state.sector_id_table;
 }
 
 void change_interleave() {
@@ -90,7 +111,7 @@ void set_bad_flags() {
 
 void clear_bad_flags() {
     if (table_kept()) return;
-    set_flags(disk_state.sectors_per_track, good_flag);
+    set_flags(drive_sectors(), good_flag);
 }
 
 }  // namespace diskprep

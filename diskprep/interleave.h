@@ -5,9 +5,21 @@
 namespace diskprep {
 
 void init_interleave();
-// Flags of the first 17 pairs become 80h (not on model FEh).
+
+// The drive an item works on, with the sectors per track its geometry
+// gives. A drive of C's count (C itself, or a D like it) works with C's
+// table as it stands; a D of another count gets a table of its own, built
+// with the current interleave. A drive that reports 0 works with C's.
+void select_drive_sectors(uint8_t sectors);
+// The selected drive's sectors per track and the table its formats take.
+uint8_t drive_sectors();
+uint8_t* drive_id_table();
+
+// Flags of the first 17 pairs of the selected drive's table become 80h
+// (not on model FEh).
 void set_bad_flags();
-// Flags of the first sectors_per_track pairs become 00h (not on model FEh).
+// Flags of the first sectors-per-track pairs of that table become 00h
+// (not on model FEh).
 void clear_bad_flags();
 
 // Writes (00h, sector) pairs for `sectors` sectors at interleave `step`

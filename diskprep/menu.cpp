@@ -47,8 +47,9 @@ void run_menu(uint8_t return_code) {
             return;
         }
         if (choice > 4) continue;
-        // Every item takes its sectors per track from drive C; when C gave
-        // none at start-up, no item can work, and C is reported missing.
+        // The interleave and its table are drive C's, and a drive D is
+        // measured against C's sectors per track; when C gave none at
+        // start-up, no item can work, and C is reported missing.
         if (disk_state.sectors_per_track == 0) {
             report_drive_not_installed(drive_c);
             continue;

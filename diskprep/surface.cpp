@@ -96,10 +96,11 @@ ItemResult surface_analysis() {
 
     conlib::DriveGeometry geometry = conlib::get_drive_geometry(drive);
     uint16_t start_word = uint16_t(geometry.packed & 0xFFC0);
+    select_drive_sectors(uint8_t(geometry.packed & 0x3F));
 
     conlib::clear_screen();
     conlib::print_string("FIXED DISK SURFACE ANALYSIS\r\n\r\nCurrent cylinder          head ");
-    disk_state.sectors_per_read = disk_state.sectors_per_track;
+    disk_state.sectors_per_read = drive_sectors();
 
     if (scan_surface(start_word, geometry.highest_head, drive) == ScanEnd::hard_read_error) {
         show_message_screen("SURFACE ANALYSIS HARD READ ERROR\r\n");

@@ -48,11 +48,15 @@ TEST(StartTable, SeventeenSectorsTakeTheSeventeenList) {
     for (int b = 34; b < 512; ++b) ASSERT_EQ(disk_state.sector_id_table[b], 0);
 }
 
-TEST(StartTable, OtherCountsTakeTheFirstPairsOfTheTwentyFiveList) {
-    for (uint8_t n : {25, 20, 1}) {
+// Another count gets interleave 2 over its own sectors; 25 is the list.
+TEST(StartTable, OtherCountsGetInterleaveTwoOverTheirOwnSectors) {
+    const std::vector<int> twenty = {1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16, 7, 17, 8, 18, 9, 19, 10, 20};
+    const std::vector<int> nine = {1, 6, 2, 7, 3, 8, 4, 9, 5};
+    for (const auto& [n, order] : {std::pair<uint8_t, std::vector<int>>{25, list_25}, {20, twenty}, {9, nine}, {1, {1}}}) {
         testsupport::TempMachine tm(machine_with(0xFC, n));
         tm.run(diskprep_main, "0<Enter>");
-        EXPECT_EQ(table_sectors(n), std::vector<int>(list_25.begin(), list_25.begin() + n)) << int(n);
+        EXPECT_EQ(table_sectors(n), order) << int(n);
+        EXPECT_EQ(table_flags(n), std::vector<int>(n, 0)) << int(n);
         for (int b = 2 * n; b < 512; ++b) ASSERT_EQ(disk_state.sector_id_table[b], 0) << int(n);
     }
 }

@@ -278,7 +278,7 @@ TEST(SurfaceAnalysis, NAtTheFirstQuestionReturnsWithoutTouchingTheDisk) {
     EXPECT_EQ(run.calls[0].ah, 0x08);
 }
 
-TEST(SurfaceAnalysis, DriveDIsReadWithTheSectorsPerTrackOfDriveC) {
+TEST(SurfaceAnalysis, DriveDIsReadWithItsOwnSectorsPerTrack) {
     testsupport::MachineOptions o = at_drive();  // drive C: 17 sectors
     testsupport::DriveOptions d;
     d.cylinders = 3;
@@ -293,7 +293,7 @@ TEST(SurfaceAnalysis, DriveDIsReadWithTheSectorsPerTrackOfDriveC) {
     EXPECT_EQ(tracks_of(reads), (std::vector<std::pair<int, int>>{{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}));
     for (const DiskCall& c : reads) {
         EXPECT_EQ(c.drive(), 0x81);
-        EXPECT_EQ(c.al, 17);
+        EXPECT_EQ(c.al, 25);
         EXPECT_EQ(c.cf, 0);
     }
     EXPECT_EQ(row_text(run.result.snaps.at(0), 4), "GOOD TRACKS ---------------- 6");
