@@ -154,7 +154,8 @@ machine::DriveSpec drive(const toml::table& t, const std::string& where, char le
     std::string image = string(t, where, "image", std::string("disk-") + letter + ".img");
     d.image = resolve(image, where + ".image");
     d.track_store = resolve(image + track_store_suffix, where + ".image (its track store)");
-    d.cylinders = uint16_t(integer(t, where, "cylinders", 1, 1024, std::nullopt));
+    // At least 2: the top cylinder is the diagnostic one, which 08h leaves out.
+    d.cylinders = uint16_t(integer(t, where, "cylinders", 2, 1024, std::nullopt));
     d.heads = uint8_t(integer(t, where, "heads", 1, 16, std::nullopt));
     d.sectors = uint8_t(integer(t, where, "sectors", 1, 63, std::nullopt));
     if (const toml::node* n = t.get("defect")) {

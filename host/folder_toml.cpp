@@ -92,7 +92,7 @@ std::string machine_toml_text(const machine::MachineConfig& c) {
         line(std::string("[disk.") + letter + "]",
              i == 0 ? "drive C (80h); a drive without a table is absent" : "drive D (81h)");
         line("image = " + toml_string(relative_name(d.image, c.folder)), "flat image; track store beside it");
-        line("cylinders = " + std::to_string(d.cylinders), "1-1024; the top one is the diagnostic cylinder");
+        line("cylinders = " + std::to_string(d.cylinders), "2-1024; the top one is the diagnostic cylinder");
         line("heads = " + std::to_string(d.heads), "1-16");
         line("sectors = " + std::to_string(d.sectors), "per track, 1-63");
         for (const machine::DefectSpec& s : d.defects) {

@@ -159,8 +159,10 @@ TEST_F(FolderLoad, EachFaultIsOneLineNamingWhatIsWrong) {
         {"[printer]\ncolour = 1\n", "unknown key 'printer.colour'"},
         {"[disk.e]\ncylinders = 1\n", "unknown key 'disk.e'"},
         {"[disk.c]\ncylinders = 615\nheads = 4\n", "'disk.c.sectors' is missing"},
-        {"[disk.c]\ncylinders = 1025\nheads = 4\nsectors = 17\n", "'disk.c.cylinders' is 1025, outside 1-1024"},
-        {"[disk.c]\ncylinders = 0\nheads = 4\nsectors = 17\n", "'disk.c.cylinders' is 0, outside 1-1024"},
+        {"[disk.c]\ncylinders = 1025\nheads = 4\nsectors = 17\n", "'disk.c.cylinders' is 1025, outside 2-1024"},
+        {"[disk.c]\ncylinders = 0\nheads = 4\nsectors = 17\n", "'disk.c.cylinders' is 0, outside 2-1024"},
+        // One cylinder is the diagnostic cylinder alone: 08h could not report it.
+        {"[disk.d]\ncylinders = 1\nheads = 4\nsectors = 17\n", "'disk.d.cylinders' is 1, outside 2-1024"},
         {"[disk.d]\ncylinders = 615\nheads = 17\nsectors = 17\n", "'disk.d.heads' is 17, outside 1-16"},
         {"[disk.c]\ncylinders = 615\nheads = 4\nsectors = 64\n", "'disk.c.sectors' is 64, outside 1-63"},
         {"[disk.c]\ncylinder = 615\nheads = 4\nsectors = 17\n", "unknown key 'disk.c.cylinder'"},

@@ -154,7 +154,8 @@ TEST(PcmachineCreate, WrongOptionsAreUsageErrorsAndMakeNothing) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--drive", "c=2000x1x1"}, "--drive c=2000x1x1: cylinders are 1-1024"},
+        {{"--drive", "c=2000x1x1"}, "--drive c=2000x1x1: cylinders are 2-1024"},
+        {{"--drive", "d=1x4x17"}, "--drive d=1x4x17: cylinders are 2-1024"},
         {{"--drive", "c=10x17x1"}, "--drive c=10x17x1: heads are 1-16"},
         {{"--drive", "c=10x1x64"}, "--drive c=10x1x64: sectors per track are 1-63"},
         {{"--drive", "e=10x1x1"}, "--drive e=10x1x1: a drive is c=CYLxHEADSxSECTORS or d=..."},

@@ -54,8 +54,9 @@ int drive_letter(std::string_view s) {
 Geometry parse_geometry(std::string_view opt, std::string_view value, std::string_view g) {
     auto p = split(g, 'x');
     if (p.size() != 3) bad(opt, value, "the geometry is CYLINDERSxHEADSxSECTORS, as 615x4x17");
-    auto c = parse_decimal(p[0], 1, 1024), h = parse_decimal(p[1], 1, 16), s = parse_decimal(p[2], 1, 63);
-    if (!c) bad(opt, value, "cylinders are 1-1024");
+    // At least 2 cylinders: the top one is the diagnostic one, which 08h leaves out.
+    auto c = parse_decimal(p[0], 2, 1024), h = parse_decimal(p[1], 1, 16), s = parse_decimal(p[2], 1, 63);
+    if (!c) bad(opt, value, "cylinders are 2-1024");
     if (!h) bad(opt, value, "heads are 1-16");
     if (!s) bad(opt, value, "sectors per track are 1-63");
     return {uint16_t(*c), uint8_t(*h), uint8_t(*s)};

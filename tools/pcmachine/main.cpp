@@ -37,7 +37,7 @@ Machine options of create (only where DIR has no machine.toml yet):
   --fpu host|emulated|none   (default host on x86 hosts, else emulated)
   --printer STATE         ready | offline | paper-out | fails-after:N
   --drive X=CYLxHEADSxSECTORS
-                          drive c or d with this geometry (cylinders 1-1024,
+                          drive c or d with this geometry (cylinders 2-1024,
                           heads 1-16, sectors 1-63); repeatable. Given once
                           or more, only the drives given exist, without the
                           default drive C's defect and marked track.
