@@ -106,7 +106,7 @@ void check_disk_type(uint8_t s) {
     field_result = result_invalid;
 }
 
-void show_ext_memory_number(uint16_t kb) {
+void show_ext_memory_number(uint32_t kb) {
     print_at(ext_memory_row, ext_memory_col, "       ");
     conlib::set_cursor(ext_memory_row, ext_memory_col);
     // Shown unsigned: a size above 32767 KB is not a negative number.
@@ -130,7 +130,7 @@ uint16_t ext_memory_minus(uint16_t kb) {
     return next < 0 ? 0 : uint16_t(next);
 }
 
-bool typed_ext_memory_valid(uint16_t kb) { return kb <= ext_memory_limit && kb % ext_memory_step == 0; }
+bool typed_ext_memory_valid(uint32_t kb) { return kb <= ext_memory_limit && kb % ext_memory_step == 0; }
 
 void edit_ext_memory(uint8_t row, uint8_t col) {
     for (;;) {
@@ -150,7 +150,7 @@ void edit_ext_memory(uint8_t row, uint8_t col) {
 }
 
 bool enter_ext_memory_number(uint8_t first_digit, uint8_t, uint8_t) {
-    uint16_t number = 0;
+    uint32_t number = 0;
     uint8_t key = first_digit;
     while (key != 0x0D && key != 0x1B) {
         if (is_digit(key)) {
@@ -170,7 +170,7 @@ bool enter_ext_memory_number(uint8_t first_digit, uint8_t, uint8_t) {
         show_ext_memory_number(ext_memory_kb);
         return false;
     }
-    ext_memory_kb = number;
+    ext_memory_kb = uint16_t(number);  // valid, so at most 15360
     show_ext_memory_number(ext_memory_kb);
     field_result = key == 0x1B ? result_esc : result_enter;
     return true;

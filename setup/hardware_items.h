@@ -26,8 +26,14 @@ inline constexpr uint16_t ext_memory_limit = 15360;
 inline constexpr uint16_t ext_memory_step = 64;
 uint16_t ext_memory_plus(uint16_t kb);
 uint16_t ext_memory_minus(uint16_t kb);
-bool typed_ext_memory_valid(uint16_t kb);
-// The typed number after one more digit, modulo 65536.
-inline uint16_t with_digit(uint16_t number, uint8_t digit) { return uint16_t(number * 10 + digit); }
+bool typed_ext_memory_valid(uint32_t kb);
+// The typed number after one more digit. It is kept beyond 16 bits, so a
+// size too large is refused instead of being taken modulo 65536; a digit
+// that would not fit the field's seven columns is not taken.
+inline constexpr uint32_t ext_memory_typed_most = 9999999;
+inline uint32_t with_digit(uint32_t number, uint8_t digit) {
+    const uint32_t next = number * 10 + digit;
+    return next > ext_memory_typed_most ? number : next;
+}
 
 }  // namespace setup

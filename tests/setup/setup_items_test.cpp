@@ -119,6 +119,8 @@ TEST(SetupItems, ExtendedMemoryTypedSizes) {
         {"384", true, "384"},     {"100", false, "512"}, {"15360", true, "15360"}, {"15424", false, "512"},
         {"0", true, "0"},         {"64", true, "64"},    {"153600", false, "512"}, {"12<Bksp>64", true, "64"},
         {"1<Up><Down>28", true, "128"},
+        // Sizes beyond 16 bits are refused, not taken modulo 65536.
+        {"65600", false, "512"},  {"65536", false, "512"}, {"131136", false, "512"}, {"0000064", true, "64"},
     };
     CmosImage regs = base_cmos();
     regs[0x17] = 0x00;  // 512 KB stored
@@ -155,6 +157,18 @@ TEST(SetupItems, ExtendedMemoryWhileTyping) {
     EXPECT_EQ(cells(r.snaps[0], 12, 28, 8), "1       ");
     EXPECT_EQ(cells(r.snaps[1], 12, 28, 8), "0       ");
     EXPECT_EQ(blinking_item(r.final_screen), 7);
+}
+
+// The field shows the number as typed, up to its seven columns; a digit
+// beyond them is not taken.
+TEST(SetupItems, ExtendedMemoryShowsLargeNumbersAsTyped) {
+    testsupport::TempMachine m(options_with(base_cmos()));
+    host::RunResult r = run_setup(m, path_to(9) + "65600<snap>123<snap>4<snap><Bksp><snap>");
+    ASSERT_EQ(r.snaps.size(), 5u);
+    EXPECT_EQ(cells(r.snaps[0], 12, 28, 11), "65600    KB");
+    EXPECT_EQ(cells(r.snaps[1], 12, 28, 11), "6560012  KB");
+    EXPECT_EQ(cells(r.snaps[2], 12, 28, 11), "6560012  KB");
+    EXPECT_EQ(cells(r.snaps[3], 12, 28, 11), "0        KB");
 }
 
 TEST(SetupItems, ExtendedMemoryEscAcceptsAndAsks) {

@@ -82,17 +82,19 @@ TEST(SetupRules, ExtendedMemorySteps) {
 }
 
 TEST(SetupRules, TypedExtendedMemory) {
-    struct Case { uint16_t kb; bool valid; };
+    struct Case { uint32_t kb; bool valid; };
     for (Case c : {Case{384, true}, {100, false}, {15360, true}, {15424, false}, {0, true}, {64, true},
-                   {65472, false}}) {
+                   {65472, false}, {65600, false}, {131136, false}}) {
         EXPECT_EQ(typed_ext_memory_valid(c.kb), c.valid) << c.kb;
     }
-    uint16_t n = 0;
+    uint32_t n = 0;
     for (uint8_t d : {1, 5, 3, 6, 0}) n = with_digit(n, d);
     EXPECT_EQ(n, 15360);
     n = 0;
     for (uint8_t d : {6, 5, 6, 0, 0}) n = with_digit(n, d);
-    EXPECT_EQ(n, 64);  // wraps modulo 65536
+    EXPECT_EQ(n, 65600u);  // kept beyond 16 bits, so it is refused
+    n = 9999999;
+    EXPECT_EQ(with_digit(n, 9), 9999999u);  // an eighth digit does not fit the field
 }
 
 TEST(SetupRules, RomByteDecidesTheHighestDiskType) {
