@@ -25,6 +25,17 @@ constexpr uint8_t seek_failed = 0x40;
 constexpr uint8_t time_out = 0x80;
 }  // namespace disk_status
 
+// How one read of sectors first..first+count-1 of track `t` goes, without
+// the data: the status, and the sectors read before the one that failed.
+// Counts the attempt against `defects`. For tools that ask what a read
+// would give without opening the drive's files.
+struct SectorsRead {
+    uint8_t status = 0;
+    int good = 0;
+};
+SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cylinder, uint8_t head, uint8_t first,
+                       uint8_t count, DiskDefects& defects, uint8_t unformatted);
+
 class DiskDrive {
 public:
     // Opens image and track store; throws LoadError.

@@ -24,6 +24,13 @@ Commands:
                           checksum in 2Eh/2Fh is NOT updated
   cmos DIR fix-checksum   store the sum of 10h-2Dh in 2Eh/2Fh
   cmos DIR dump           all 64 registers, 16 a line
+  tracks DIR [--drive c|d] [--format text|json|svg] [--output FILE]
+                          the tracks of drive C (or D) that are not plain
+                          good: marks, defects, unformatted tracks, odd
+                          interleaves, and what a Surface Analysis counts;
+                          as lines (default), as JSON or as an SVG picture.
+                          Reads the folder only; FILE is written whole or
+                          not at all.
   --help                  this text
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.
@@ -53,8 +60,8 @@ Format options of create (for the drive files it makes):
   --mark-bad [X:]CYL/HEAD mark the track bad as the machine's controller
                           does (drive C unless X is d); repeatable
 
-Exit status: 0 done, 64 wrong command line, 78 the folder does not load
-or cannot be written.
+Exit status: 0 done, 64 wrong command line, 73 the --output file cannot
+be written, 78 the folder does not load or cannot be written.
 )";
 
 }  // namespace
@@ -76,6 +83,7 @@ int main(int argc, char** argv) {
         if (command == "create") return create_command(rest);
         if (command == "show") return show_command(rest);
         if (command == "cmos") return cmos_command(rest);
+        if (command == "tracks") return tracks_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
     } catch (const Usage& u) {
         std::cerr << "pcmachine: " << u.message << help_hint << "\n";

@@ -15,6 +15,7 @@ namespace pcmachine {
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_usage = 64;
 inline constexpr int exit_folder = 78;
+inline constexpr int exit_cannot_create = 73;  // an output file that cannot be written
 
 // A wrong command line: one line, exit status 64.
 struct Usage {
@@ -26,6 +27,7 @@ using Args = std::vector<std::string_view>;
 int create_command(const Args& args);  // args after "create"
 int show_command(const Args& args);
 int cmos_command(const Args& args);
+int tracks_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
 std::optional<unsigned> parse_hex(std::string_view text, unsigned max);

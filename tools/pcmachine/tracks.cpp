@@ -1,0 +1,128 @@
+// pcmachine tracks DIR [--drive c|d] [--format text|json|svg] [--output FILE]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "host/folder.h"
+#include "tools/pcmachine/pcmachine.h"
+#include "tools/pcmachine/tracks.h"
+
+namespace pcmachine {
+
+namespace {
+
+enum class Format { text, json, svg };
+
+struct TracksArgs {
+    std::filesystem::path dir;
+    int drive = 0;
+    Format format = Format::text;
+    std::optional<std::filesystem::path> output;
+};
+
+TracksArgs parse_tracks_args(const Args& args) {
+    TracksArgs t;
+    bool have_dir = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= args.size()) throw Usage{"tracks: " + std::string(a) + " needs a value"};
+            return args[++i];
+        };
+        if (a == "--drive") {
+            std::string_view v = value();
+            if (v == "c" || v == "C")
+                t.drive = 0;
+            else if (v == "d" || v == "D")
+                t.drive = 1;
+            else
+                throw Usage{"tracks: --drive " + std::string(v) + ": the drive is c or d"};
+        } else if (a == "--format") {
+            std::string_view v = value();
+            if (v == "text")
+                t.format = Format::text;
+            else if (v == "json")
+                t.format = Format::json;
+            else if (v == "svg")
+                t.format = Format::svg;
+            else
+                throw Usage{"tracks: --format " + std::string(v) + ": the format is text, json or svg"};
+        } else if (a == "--output") {
+            std::string_view v = value();
+            if (v.empty()) throw Usage{"tracks: --output needs a file name"};
+            t.output = std::string(v);
+        } else if (a.starts_with("--")) {
+            throw Usage{"tracks: unknown option " + std::string(a)};
+        } else if (have_dir) {
+            throw Usage{"tracks takes one folder"};
+        } else {
+            t.dir = std::string(a);
+            have_dir = true;
+        }
+    }
+    if (!have_dir) throw Usage{"tracks: the folder is missing"};
+    return t;
+}
+
+struct OutputError {
+    std::string message;
+};
+
+// The whole text or nothing: written beside the file and renamed over it,
+// so a failed write leaves an earlier picture as it was.
+void write_output(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::path temp = file;
+    temp += ".new-" + std::to_string(::getpid());
+    auto fail = [&](const char* what) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        throw OutputError{file.string() + ": " + what + ": " + why};
+    };
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const std::string why = std::strerror(errno);
+        throw OutputError{file.string() + ": cannot be written: " + why};
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("cannot be written");
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) fail("cannot be written");
+    if (::rename(temp.c_str(), file.c_str()) != 0) fail("cannot be written");
+}
+
+}  // namespace
+
+int tracks_command(const Args& args) {
+    const TracksArgs t = parse_tracks_args(args);
+    const machine::MachineConfig c = host::load_folder(t.dir);
+    if (!c.disks[t.drive])
+        throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
+                    (t.drive == 0 ? "C" : "D")};
+    const tracks::Survey s = tracks::survey_drive(c, t.drive);
+    const std::string text = t.format == Format::text   ? tracks::text_report(s)
+                             : t.format == Format::json ? tracks::json_report(s)
+                                                        : tracks::svg_picture(s);
+    if (!t.output) {
+        std::cout << text;
+        return exit_ok;
+    }
+    try {
+        write_output(*t.output, text);
+    } catch (const OutputError& e) {
+        std::cerr << "pcmachine: " << e.message << "\n";
+        return exit_cannot_create;
+    }
+    return exit_ok;
+}
+
+}  // namespace pcmachine

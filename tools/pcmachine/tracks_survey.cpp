@@ -1,0 +1,224 @@
+// The survey of one drive: each track's marks, IDs, interleave and
+// defects, and what a Surface Analysis would make of it.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "machine/disk_defects.h"
+#include "machine/disk_drive.h"
+#include "machine/disk_files.h"
+#include "tools/pcmachine/tracks.h"
+
+namespace pcmachine::tracks {
+
+namespace {
+
+namespace st = machine::disk_status;
+
+// diskprep's Surface Analysis, as far as the counts depend on it: five
+// reads a track at most, whole tracks in calls of at most 25 sectors, and
+// the statuses that end the scan at once.
+constexpr int scan_attempts = 5;
+constexpr int sectors_per_call = 25;
+
+bool scan_hard(uint8_t s) {
+    return s == st::time_out || s == st::controller_failure || s == st::dma_boundary ||
+           s == st::drive_parameters_failed || s == 0xFF || s == 0xAA || s == st::seek_failed;
+}
+
+// One attempt: sector 1, 26, 51, ... until a call fails.
+uint8_t read_track(const machine::TrackRecord& t, const machine::DiskGeometry& g, uint16_t cylinder, uint8_t head,
+                   int sectors, machine::DiskDefects& defects, uint8_t unformatted) {
+    for (int first = 1; first <= sectors; first += sectors_per_call) {
+        const int n = std::min(sectors_per_call, sectors - first + 1);
+        auto r = machine::check_read(t, g, cylinder, head, uint8_t(first), uint8_t(n), defects, unformatted);
+        if (r.status != st::ok) return r.status;
+    }
+    return st::ok;
+}
+
+SurfaceReads scan_track(const machine::TrackRecord& t, const machine::DiskGeometry& g, uint16_t cylinder,
+                        uint8_t head, int sectors, machine::DiskDefects& defects, bool at) {
+    SurfaceReads r;
+    const uint8_t flag_status = at ? st::bad_sector_flag : st::bad_track_flag;
+    for (int attempt = 0; attempt < scan_attempts; ++attempt) {
+        const uint8_t s = read_track(t, g, cylinder, head, sectors, defects, at ? st::sector_not_found : st::seek_failed);
+        if (s == st::ok) return r;
+        r.status = s;
+        ++r.failed_reads;
+        if (scan_hard(s)) {
+            r.verdict = Verdict::hard;
+            return r;
+        }
+    }
+    r.verdict = r.status == flag_status ? Verdict::bad : Verdict::unreadable;
+    return r;
+}
+
+// The image must be there and whole, as for a program run; looked at
+// without opening it, so a read-only folder serves.
+void check_image(const machine::DriveSpec& d, const machine::DiskGeometry& g) {
+    struct stat sb {};
+    const std::string name = machine::file_label(d.image);
+    if (::stat(d.image.c_str(), &sb) != 0) throw machine::LoadError{name, "missing"};
+    if (!S_ISREG(sb.st_mode) || uint64_t(sb.st_size) < g.image_bytes())
+        throw machine::LoadError{name, "image is " + std::to_string(sb.st_size) + " bytes, " +
+                                           std::to_string(g.image_bytes()) + " expected"};
+}
+
+Track describe(const machine::TrackRecord& t, uint16_t cylinder, uint8_t head, int sectors) {
+    Track x;
+    x.cylinder = cylinder;
+    x.head = head;
+    x.kind = t.kind;
+    if (t.kind == machine::TrackKind::unformatted) return x;
+    for (int n = 1; n <= sectors; ++n) {
+        const machine::SectorId* id = t.find(uint8_t(n));
+        if (!id)
+            x.missing.push_back(n);
+        else if (id->flag & machine::bad_sector_flag)
+            x.flagged.push_back(n);
+    }
+    x.interleave = machine::interleave_of(t).value_or(irregular);
+    return x;
+}
+
+State state_of(const Track& x) {
+    auto has = [&](machine::DefectOp op) {
+        return std::any_of(x.defects.begin(), x.defects.end(), [&](const auto& d) { return d.op == op; });
+    };
+    if (x.kind == machine::TrackKind::marked_bad || !x.flagged.empty()) return State::marked_bad;
+    if (has(machine::DefectOp::read)) return State::read_defect;
+    if (has(machine::DefectOp::format)) return State::format_defect;
+    if (x.kind == machine::TrackKind::unformatted) return State::unformatted;
+    if (x.odd_interleave) return State::odd_interleave;
+    return State::good;
+}
+
+// Irregular sorts after every number.
+int interleave_order(int v) { return v == irregular ? 1 << 30 : v; }
+
+bool plain_good(const Track& x) {
+    return x.state == State::good && x.missing.empty() && x.reads.verdict == Verdict::good &&
+           x.reads.failed_reads == 0;
+}
+
+}  // namespace
+
+std::optional<int> usual_interleave(const std::vector<std::pair<int, uint32_t>>& counts) {
+    const std::pair<int, uint32_t>* best = nullptr;
+    for (const auto& c : counts)
+        if (!best || c.second > best->second ||
+            (c.second == best->second && interleave_order(c.first) < interleave_order(best->first)))
+            best = &c;
+    if (!best) return std::nullopt;
+    return best->first;
+}
+
+Survey survey_drive(const machine::MachineConfig& config, int drive) {
+    const machine::DriveSpec& d = *config.disks[drive];
+    const machine::DiskGeometry g = machine::checked_geometry(d, d.track_store);
+    const std::vector<machine::TrackRecord> records = machine::read_track_store(d.track_store, g);
+    check_image(d, g);
+
+    Survey s;
+    s.drive = drive == 0 ? 'C' : 'D';
+    s.geometry = g;
+    s.at_controller = config.model == 0xFC;
+    s.drive_c_absent = !config.disks[0];
+    s.read_sectors = config.disks[0] ? config.disks[0]->sectors : g.sectors;
+
+    std::vector<Track> all(g.tracks());
+    std::map<int, uint32_t> census;
+    for (uint16_t c = 0; c < g.cylinders; ++c)
+        for (uint8_t h = 0; h < g.heads; ++h) {
+            Track& x = all[g.track_index(c, h)];
+            x = describe(records[g.track_index(c, h)], c, h, g.sectors);
+            if (x.interleave) ++census[*x.interleave];
+        }
+    s.interleaves.assign(census.begin(), census.end());
+    std::sort(s.interleaves.begin(), s.interleaves.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : interleave_order(a.first) < interleave_order(b.first);
+    });
+    s.interleave = usual_interleave(s.interleaves);
+
+    for (const machine::DefectSpec& x : d.defects) {
+        if (x.status == 0) continue;  // the machine takes it for a success
+        if (x.op == machine::DefectOp::recalibrate)
+            s.drive_defects.push_back(x);
+        else
+            all[g.track_index(x.cylinder, x.head)].defects.push_back(x);
+    }
+
+    // The walk of the scan: top cylinder down, top head down, with the
+    // defects' attempts counted over the run as the machine counts them.
+    machine::DiskDefects defects(d.defects);
+    for (int c = g.cylinders - 1; c >= 0; --c)
+        for (int h = g.heads - 1; h >= 0; --h) {
+            Track& x = all[g.track_index(uint16_t(c), uint8_t(h))];
+            x.reads = scan_track(records[g.track_index(uint16_t(c), uint8_t(h))], g, uint16_t(c), uint8_t(h),
+                                 s.read_sectors, defects, s.at_controller);
+            if (s.hard_stop) continue;
+            switch (x.reads.verdict) {
+            case Verdict::good: ++s.good; break;
+            case Verdict::bad: ++s.bad; break;
+            case Verdict::unreadable: ++s.unreadable; break;
+            case Verdict::hard:
+                s.hard_stop = {x.cylinder, x.head};
+                s.hard_status = x.reads.status;
+                break;
+            }
+        }
+
+    s.cells.reserve(all.size());
+    for (Track& x : all) {
+        if (x.interleave) {
+            ++s.formatted;
+            x.odd_interleave = x.interleave != s.interleave;
+        }
+        x.state = state_of(x);
+        s.cells.push_back(x.state);
+        if (!plain_good(x)) s.tracks.push_back(std::move(x));
+    }
+    return s;
+}
+
+uint32_t Survey::count(State st) const { return uint32_t(std::count(cells.begin(), cells.end(), st)); }
+
+const char* state_name(State s) {
+    switch (s) {
+    case State::good: return "good";
+    case State::marked_bad: return "marked bad";
+    case State::read_defect: return "read defect";
+    case State::format_defect: return "format defect";
+    case State::unformatted: return "unformatted";
+    case State::odd_interleave: return "odd interleave";
+    }
+    return "";
+}
+
+const char* verdict_name(Verdict v) {
+    switch (v) {
+    case Verdict::good: return "good";
+    case Verdict::bad: return "bad";
+    case Verdict::unreadable: return "unreadable";
+    case Verdict::hard: return "hard read error";
+    }
+    return "";
+}
+
+std::string sector_ranges(const std::vector<int>& sectors) {
+    std::string out;
+    for (size_t i = 0; i < sectors.size();) {
+        size_t j = i;
+        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1) ++j;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(sectors[i]);
+        if (j > i) out += "-" + std::to_string(sectors[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace pcmachine::tracks
