@@ -36,7 +36,8 @@ SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cyl
 uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t count, std::span<uint8_t> out,
                         uint8_t unformatted) {
     if (!has_track(cylinder, head)) return disk_status::seek_failed;
-    const SectorsRead r = check_read(track(cylinder, head), geometry_, cylinder, head, first, count, defects_, unformatted);
+    const SectorsRead r =
+        check_read(track(cylinder, head), geometry_, cylinder, head, first, count, defects_, unformatted);
     if (r.good > 0 &&
         !image_.read(geometry_.sector_offset(cylinder, head, first), out.first(size_t(r.good) * sector_bytes)))
         return disk_status::controller_failure;

@@ -102,7 +102,7 @@ TEST_F(EveryState, TheListNamesEachTrackThatIsNotPlainGoodWithWhatItsReadsGive) 
               "cylinder 90 head 1: read defect: sector 17, status 0Ah, always; Surface Analysis: bad (status 0Ah)\n"
               "cylinder 100 head 2: marked bad: sectors 1-17 flagged; read defect: whole track, status 10h, always; "
               "Surface Analysis: bad (status 0Ah)\n"
-              "drive: recalibrate defect: whole track, status 20h, the first 1 attempt of each run\n"
+              "drive: recalibrate defect: status 20h, the first 1 attempt of each run\n"
               "Surface Analysis: BAD TRACK(S) 4, UNREADABLE TRACK(S) 4, GOOD TRACKS 1216\n"
               "Interleave of most tracks: 3 (1221 of 1223 tracks with IDs; also 2: 1 track, irregular: 1 track)\n");
 }

@@ -14,10 +14,13 @@ std::string attempts_text(const machine::DefectSpec& d) {
     return "the first " + std::to_string(d.times) + (d.times == 1 ? " attempt" : " attempts") + " of each run";
 }
 
+// A recalibration names no place on the drive.
 std::string defect_text(const machine::DefectSpec& d) {
-    return std::string(host::defect_op_name(d.op)) + " defect: " +
-           (d.sector ? "sector " + std::to_string(d.sector) : std::string("whole track")) + ", status " +
-           hex2(d.status) + ", " + attempts_text(d);
+    std::string where;
+    if (d.op != machine::DefectOp::recalibrate)
+        where = d.sector ? "sector " + std::to_string(d.sector) + ", " : "whole track, ";
+    return std::string(host::defect_op_name(d.op)) + " defect: " + where + "status " + hex2(d.status) + ", " +
+           attempts_text(d);
 }
 
 std::string interleave_name(int v) { return v == irregular ? "irregular" : std::to_string(v); }
@@ -151,7 +154,8 @@ std::string json_report(const Survey& s) {
           << state_name(x.state) << "\",\"kind\":\"" << kind_name(x.kind)
           << "\",\"flagged_sectors\":" << json_ints(x.flagged) << ",\"missing_sectors\":" << json_ints(x.missing)
           << ",\"interleave\":" << json_interleave(x.interleave)
-          << ",\"odd_interleave\":" << (x.odd_interleave ? "true" : "false") << ",\"defects\":" << json_defects(x.defects)
+          << ",\"odd_interleave\":" << (x.odd_interleave ? "true" : "false")
+          << ",\"defects\":" << json_defects(x.defects)
           << ",\"surface_analysis\":{\"result\":\"" << verdict_name(x.reads.verdict)
           << "\",\"status\":" << int(x.reads.status) << ",\"failed_reads\":" << x.reads.failed_reads << "}}";
     }

@@ -42,8 +42,9 @@ SurfaceReads scan_track(const machine::TrackRecord& t, const machine::DiskGeomet
                         uint8_t head, int sectors, machine::DiskDefects& defects, bool at) {
     SurfaceReads r;
     const uint8_t flag_status = at ? st::bad_sector_flag : st::bad_track_flag;
+    const uint8_t unformatted = at ? st::sector_not_found : st::seek_failed;
     for (int attempt = 0; attempt < scan_attempts; ++attempt) {
-        const uint8_t s = read_track(t, g, cylinder, head, sectors, defects, at ? st::sector_not_found : st::seek_failed);
+        const uint8_t s = read_track(t, g, cylinder, head, sectors, defects, unformatted);
         if (s == st::ok) return r;
         r.status = s;
         ++r.failed_reads;
