@@ -1,14 +1,16 @@
 #include "machine/clock.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "machine/cmos.h"
 #include "machine/machine.h"
+#include "machine/state_file.h"
 
 // The clock is a point in time, host time plus the folder's offset. With a
 // fixed clock (--clock) it stands at that point for the run; a program that
@@ -32,12 +34,14 @@ std::string label(const std::filesystem::path& p) { return p.filename().string()
 
 int64_t load_clock_offset(const std::filesystem::path& file) {
     std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) return 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LoadError{label(file), "cannot be read"};
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    if (file.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return 0;
+    const int fd = open_state_file(file, O_RDONLY);
+    std::string text;
+    char buf[64];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, size_t(n));
+    ::close(fd);
+    if (n < 0) throw LoadError{label(file), "cannot be read"};
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     int64_t value = 0;
     auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -113,16 +117,12 @@ void Clock::set(sys_seconds t) {
 // run killed meanwhile leaves the old offset or the new, never a torn one.
 void Clock::save_offset() {
     if (offset_file_.empty()) return;
-    std::filesystem::path tmp = offset_file_;
-    tmp += ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << offset_ << '\n';
-        if (!out.flush()) return;  // the clock runs on in memory; nothing to report to through 1Ah
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, offset_file_, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
+    const std::filesystem::path tmp = temporary_name(offset_file_);
+    const int fd = create_temporary(tmp);
+    if (fd < 0) return;  // the clock runs on in memory; nothing to report to through 1Ah
+    const std::string text = std::to_string(offset_) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), offset_file_.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
 bool Clock::is_clock_register(uint8_t index) {

@@ -10,6 +10,7 @@
 
 #include "machine/clock.h"
 #include "machine/machine.h"
+#include "machine/state_file.h"
 
 // cmos.bin is the chip's register image in register order, written byte by
 // byte as the program writes, as battery-backed memory keeps it. The clock
@@ -31,17 +32,10 @@ std::string label(const std::filesystem::path& p) { return p.filename().string()
 
 Cmos::Cmos(Machine& m, const MachineConfig& config) : m_(m) {
     const std::string name = label(config.cmos_file);
-    fd_ = ::open(config.cmos_file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) {
-        int e = errno;
-        if (e == ENOENT) throw LoadError{name, "missing"};
-        throw LoadError{name, std::string("cannot be opened for writing (") + std::strerror(e) + ")"};
-    }
+    fd_ = open_state_file(config.cmos_file, O_RDWR);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) {
-        std::string fault = S_ISREG(st.st_mode)
-                                ? "is " + std::to_string(st.st_size) + " bytes, 64 expected"
-                                : std::string("is not a file");
+    if (::fstat(fd_, &st) != 0 || st.st_size != size) {
+        std::string fault = "is " + std::to_string(st.st_size) + " bytes, 64 expected";
         ::close(fd_);
         throw LoadError{name, fault};
     }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "machine/state_file.h"
+
 namespace machine {
 
 namespace {
@@ -41,14 +43,7 @@ bool write_all(int fd, uint64_t offset, const uint8_t* in, size_t n) {
     return true;
 }
 
-int open_existing(const std::filesystem::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) throw LoadError{file_label(path), "missing"};
-        throw LoadError{file_label(path), "cannot be opened: " + errno_text()};
-    }
-    return fd;
-}
+int open_existing(const std::filesystem::path& path, int flags) { return open_state_file(path, flags); }
 
 std::string geometry_text(const DiskGeometry& g) {
     return std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + "x" + std::to_string(g.sectors);
@@ -130,9 +125,8 @@ std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path
 // Makes `path` from a file filled by `fill`, never replacing an existing file.
 void create_beside(const std::filesystem::path& path, const std::function<bool(int fd)>& fill) {
     const std::string name = file_label(path);
-    std::filesystem::path temp = path;
-    temp += ".new-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const std::filesystem::path temp = temporary_name(path);
+    int fd = create_temporary(temp);
     if (fd < 0) throw LoadError{name, "cannot be created: " + errno_text()};
     bool ok = fill(fd);
     std::string fault = ok ? "" : errno_text();
@@ -155,10 +149,10 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
     return g;
 }
 
-DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes) {
-    fd_ = open_existing(path, O_RDWR);
+DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access) {
+    fd_ = open_existing(path, access == Access::read_only ? O_RDONLY : O_RDWR);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < bytes) {
+    if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
         ::close(fd_);
         throw LoadError{file_label(path), "image is " + size + " bytes, " + std::to_string(bytes) + " expected"};

@@ -24,10 +24,11 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
 
 class DiskImage {
 public:
-    // Opens the image for reading and writing; it must hold at least
-    // `bytes` (a longer file is taken as it is, e.g. one with a trailer an
-    // emulator added). Throws LoadError.
-    DiskImage(const std::filesystem::path& path, uint64_t bytes);
+    // Opens the image for reading and writing (or, to look only, for
+    // reading); it must hold at least `bytes` (a longer file is taken as
+    // it is, e.g. one with a trailer an emulator added). Throws LoadError.
+    enum class Access { read_write, read_only };
+    DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access = Access::read_write);
     ~DiskImage();
     DiskImage(const DiskImage&) = delete;
     DiskImage& operator=(const DiskImage&) = delete;

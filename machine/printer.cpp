@@ -70,7 +70,7 @@ uint8_t Printer::status() const {
 uint8_t Printer::print(uint8_t ch) {
     if (!ready()) return status() | time_out;
     if (!output_.empty()) {
-        if (fd_ < 0) fd_ = ::open(output_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) fd_ = ::open(output_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
         ssize_t n = -1;
         if (fd_ >= 0)
             do n = ::write(fd_, &ch, 1);
