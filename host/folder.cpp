@@ -11,6 +11,7 @@
 #include "host/cmos_layout.h"
 #include "machine/clock.h"
 #include "machine/fpu.h"
+#include "machine/state_file.h"
 
 namespace fs = std::filesystem;
 
@@ -38,9 +39,8 @@ constexpr uint16_t default_extended_kb = 384;
 bool write_new_file(const fs::path& p, std::string_view bytes) {
     std::error_code ec;
     if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return false;
-    fs::path tmp = p;
-    tmp += ".new-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const fs::path tmp = machine::temporary_name(p);
+    int fd = machine::create_temporary(tmp);
     if (fd < 0) write_fault(p, errno);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -109,9 +109,56 @@ void create_default_folder(const fs::path& dir) {
     if (ec) throw machine::LoadError{dir.string(), "cannot be made (" + ec.message() + ")"};
     // An owner's machine.toml already there is kept, and so is its format:
     // the default marks belong to the default drive only.
-    bool ours = write_new_machine_toml(default_config(dir));
-    machine::MachineConfig config = load_folder(dir);
-    create_missing_state(config, ours ? default_create_options() : CreateOptions{});
+    if (fs::symlink_status(dir / machine_toml_name, ec).type() != fs::file_type::not_found) {
+        create_missing_state(load_folder(dir), CreateOptions{});
+        return;
+    }
+    // The state first, machine.toml last: a run killed on the way leaves a
+    // folder without machine.toml, holding whole files only, which the next
+    // first use finishes (holds_only_first_use_leftovers).
+    const machine::MachineConfig ours = default_config(dir);
+    const machine::MachineConfig config = parse_machine_toml(machine_toml_text(ours), dir);
+    create_missing_state(config, default_create_options());
+    write_new_machine_toml(ours);
+    remove_leftovers(config);
+}
+
+namespace {
+
+// The files of the default machine, by name, as first use makes them.
+bool default_machine_file(const fs::path& dir, const std::string& name) {
+    const machine::MachineConfig c = default_config(dir);
+    std::vector<fs::path> files = {dir / machine_toml_name, c.cmos_file, c.printer_output, c.clock_offset_file};
+    for (const auto& d : c.disks)
+        if (d) files.insert(files.end(), {d->image, d->track_store});
+    for (const fs::path& f : files) {
+        if (f.filename() == name && f != dir / machine_toml_name) return true;
+        if (machine::is_temporary_of(f, dir / name)) return true;
+    }
+    return name == lock_file_name;
+}
+
+}  // namespace
+
+bool holds_only_first_use_leftovers(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (!e.is_regular_file(ec) || e.is_symlink(ec)) return false;
+        if (!default_machine_file(dir, e.path().filename().string())) return false;
+    }
+    return !ec;
+}
+
+void remove_leftovers(const machine::MachineConfig& config) {
+    std::vector<fs::path> files = {config.folder / machine_toml_name, config.cmos_file, config.clock_offset_file};
+    if (!config.printer_output.empty()) files.push_back(config.printer_output);
+    for (const auto& d : config.disks)
+        if (d) files.insert(files.end(), {d->image, d->track_store});
+    for (const fs::path& f : files) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(f.parent_path(), ec))
+            if (machine::is_temporary_of(f, e.path()) && !e.is_directory(ec)) ::unlink(e.path().c_str());
+    }
 }
 
 bool write_new_machine_toml(const machine::MachineConfig& config) {

@@ -40,9 +40,21 @@ const char* defect_op_name(machine::DefectOp op);
 // The default machine for `dir` (paths resolved lexically inside it).
 machine::MachineConfig default_config(const std::filesystem::path& dir);
 
-// The default machine, written into an empty or missing folder. A
+// The default machine, written into an empty or missing folder, or into
+// one that holds_only_first_use_leftovers(): machine.toml comes last, so a
+// folder is either complete or left for the next first use to finish. A
 // machine.toml already there is kept, and only the missing state made.
 void create_default_folder(const std::filesystem::path& dir);
+
+// Whether the folder holds nothing but what a first use killed on the way
+// leaves: files of the default machine (no machine.toml), their
+// temporaries, the lock file.
+bool holds_only_first_use_leftovers(const std::filesystem::path& dir);
+
+// Removes the temporaries that runs killed while writing left beside the
+// machine's files ("cmos.bin.new-PID"). Only under the folder's lock, once
+// the folder has loaded.
+void remove_leftovers(const machine::MachineConfig& config);
 
 // Writes machine_toml_text(config) as config.folder/machine.toml, whole or
 // not at all; false (and nothing written) when one exists.

@@ -6,6 +6,7 @@
 // which must be given, and a defect's cylinder and head. Defect defaults:
 // sector 0 (whole track), op "read", status 10h, times 0 (always).
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -14,9 +15,11 @@
 
 #include <toml++/toml.h>
 
+#include "host/escaped.h"
 #include "host/folder.h"
 #include "host/folder_paths.h"
 #include "machine/fpu.h"
+#include "machine/state_file.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +33,7 @@ struct Fault {
 
 [[noreturn]] void fail(std::string text) { throw Fault{std::move(text)}; }
 
-std::string key_name(std::string_view key) { return "'" + std::string(key) + "'"; }
+std::string key_name(std::string_view key) { return "'" + escaped(key) + "'"; }
 
 void check_keys(const toml::table& t, std::string_view where, std::initializer_list<std::string_view> known) {
     for (const auto& [k, v] : t) {
@@ -45,9 +48,19 @@ std::string key_of(std::string_view where, std::string_view key) {
     return where.empty() ? std::string(key) : std::string(where) + "." + std::string(key);
 }
 
+enum class Base { decimal, hex };
+
+// A value as the owner writes it: hex fields (model, status) in hex.
+std::string number_text(int64_t v, Base base) {
+    if (base == Base::decimal || v < 0) return std::to_string(v);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%02llX", static_cast<unsigned long long>(v));
+    return buf;
+}
+
 // An integer in [lo, hi], or `fallback` when missing.
 int64_t integer(const toml::table& t, std::string_view where, std::string_view key, int64_t lo, int64_t hi,
-                std::optional<int64_t> fallback) {
+                std::optional<int64_t> fallback, Base base = Base::decimal) {
     const toml::node* n = t.get(key);
     std::string name = key_name(key_of(where, key));
     if (!n) {
@@ -57,7 +70,7 @@ int64_t integer(const toml::table& t, std::string_view where, std::string_view k
     if (!n->is_integer()) fail(name + " must be an integer");
     int64_t v = n->as_integer()->get();
     if (v < lo || v > hi)
-        fail(name + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + "-" + std::to_string(hi));
+        fail(name + " is " + number_text(v, base) + ", outside " + number_text(lo, base) + "-" + number_text(hi, base));
     return v;
 }
 
@@ -95,15 +108,7 @@ E choice(const toml::table& t, std::string_view where, std::string_view key, E f
         if (v == text) return value;
         list += (list.empty() ? "" : ", ") + std::string(text);
     }
-    fail(name + " is \"" + v + "\", not one of " + list);
-}
-
-// A name as it may stand in a one-line message.
-std::string printable(const std::string& name) {
-    std::string s = name;
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return s;
+    fail(name + " is \"" + escaped(v) + "\", not one of " + list);
 }
 
 struct Resolver {
@@ -113,10 +118,20 @@ struct Resolver {
     fs::path operator()(const std::string& name, const std::string& key) {
         fs::path p;
         std::string fault = resolve_in_folder(root, name, &p);
-        if (!fault.empty()) fail(key_name(key) + " (\"" + printable(name) + "\") " + fault);
+        if (!fault.empty()) fail(key_name(key) + " (\"" + escaped(name) + "\") " + fault);
         for (const auto& [other, other_key] : taken)
-            if (other == p) fail(key_name(key) + " (\"" + name + "\") names the same file as " + other_key);
+            if (other == p) fail(key_name(key) + " (\"" + escaped(name) + "\") names the same file as " + other_key);
         taken.emplace_back(p, key);
+        return p;
+    }
+
+    // A file the owner names (an image, the printer output): never one of
+    // the names the machine writes its temporaries to ("cmos.bin.new-PID",
+    // "clock-offset.new"), which a run would write over or remove.
+    fs::path owners(const std::string& name, const std::string& key) {
+        fs::path p = (*this)(name, key);
+        if (machine::is_temporary_name(p.filename().string()))
+            fail(key_name(key) + " (\"" + escaped(name) + "\") has the form of the machine's temporary files (NAME.new, NAME.new-N)");
         return p;
     }
 };
@@ -143,7 +158,7 @@ machine::DefectSpec defect(const toml::table& t, const std::string& where, const
                   {{"read", machine::DefectOp::read},
                    {"format", machine::DefectOp::format},
                    {"recalibrate", machine::DefectOp::recalibrate}});
-    s.status = uint8_t(integer(t, where, "status", 1, 255, 0x10));
+    s.status = uint8_t(integer(t, where, "status", 1, 255, 0x10, Base::hex));
     s.times = uint32_t(integer(t, where, "times", 0, UINT32_MAX, 0));
     return s;
 }
@@ -152,7 +167,7 @@ machine::DriveSpec drive(const toml::table& t, const std::string& where, char le
     check_keys(t, where, {"image", "cylinders", "heads", "sectors", "defect"});
     machine::DriveSpec d;
     std::string image = string(t, where, "image", std::string("disk-") + letter + ".img");
-    d.image = resolve(image, where + ".image");
+    d.image = resolve.owners(image, where + ".image");
     d.track_store = resolve(image + track_store_suffix, where + ".image (its track store)");
     // At least 2: the top cylinder is the diagnostic one, which 08h leaves out.
     d.cylinders = uint16_t(integer(t, where, "cylinders", 2, 1024, std::nullopt));
@@ -172,8 +187,8 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
     check_keys(t, "", {"model", "rom_byte", "cpu_mhz", "video", "fpu", "printer", "disk"});
     machine::MachineConfig c = default_config(root);
     c.disks[0].reset();
-    c.model = uint8_t(integer(t, "", "model", 0, 255, c.model));
-    c.rom_byte = uint8_t(integer(t, "", "rom_byte", 0, 255, c.rom_byte));
+    c.model = uint8_t(integer(t, "", "model", 0, 255, c.model, Base::hex));
+    c.rom_byte = uint8_t(integer(t, "", "rom_byte", 0, 255, c.rom_byte, Base::hex));
     c.cpu_mhz = uint32_t(integer(t, "", "cpu_mhz", 1, 1000, c.cpu_mhz));
     c.video = choice(t, "", "video", c.video,
                      {{"color", machine::VideoKind::color}, {"mono", machine::VideoKind::mono}});
@@ -192,7 +207,7 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
     // Checked here as the machine checks it, so that every user of the
     // folder (the programs, pcmachine show and create) refuses it alike.
     if (!machine::parse_fpu_fault(c.fpu_fault))
-        fail("'fpu.fault' is \"" + c.fpu_fault + "\", not a fault of the emulated unit");
+        fail("'fpu.fault' is \"" + escaped(c.fpu_fault) + "\", not a fault of the emulated unit");
     c.fpu_switch = boolean(*fpu, "fpu", "switch", true);
 
     Resolver resolve{root, {}};
@@ -205,10 +220,10 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
     const toml::table* printer = table(t, "", "printer");
     if (!printer) printer = &empty;
     check_keys(*printer, "printer", {"output", "state"});
-    c.printer_output = resolve(string(*printer, "printer", "output", "printer.txt"), "printer.output");
+    c.printer_output = resolve.owners(string(*printer, "printer", "output", "printer.txt"), "printer.output");
     std::string state = string(*printer, "printer", "state", "ready");
     auto ps = machine::parse_printer_state(state);
-    if (!ps) fail("'printer.state' is \"" + state + "\", not one of ready, offline, paper-out, fails-after:N");
+    if (!ps) fail("'printer.state' is \"" + escaped(state) + "\", not one of ready, offline, paper-out, fails-after:N");
     c.printer_state = *ps;
 
     if (const toml::table* disk = table(t, "", "disk")) {
@@ -223,6 +238,32 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
     return c;
 }
 
+// A syntax error in our words: where, what was being read, and the line as
+// written (the parser's own wording can span lines and quote raw bytes).
+std::string syntax_fault(std::string_view text, const toml::parse_error& e) {
+    const auto line = e.source().begin.line, column = e.source().begin.column;
+    std::string s = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": not valid TOML";
+    // "Error while parsing boolean: ..." names what was being read.
+    constexpr std::string_view lead = "Error while parsing ";
+    std::string_view d = e.description();
+    if (d.find("redefine") != std::string_view::npos) {
+        s += " (a key or table given twice)";
+    } else if (d.starts_with(lead)) {
+        d.remove_prefix(lead.size());
+        s += " (a malformed " + escaped(d.substr(0, d.find(':'))) + ")";
+    }
+    std::string_view rest = text;
+    for (auto n = line; n > 1 && !rest.empty(); --n) {
+        size_t nl = rest.find('\n');
+        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    }
+    std::string_view written = rest.substr(0, rest.find('\n'));
+    if (written.ends_with('\r')) written.remove_suffix(1);
+    if (written.size() > 60) written = written.substr(0, 60);
+    if (!written.empty()) s += ": " + escaped(written);
+    return s;
+}
+
 }  // namespace
 
 machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path& dir) {
@@ -235,10 +276,7 @@ machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path&
     try {
         t = toml::parse(text, file);
     } catch (const toml::parse_error& e) {
-        std::ostringstream s;
-        s << "line " << e.source().begin.line << ", column " << e.source().begin.column << ": "
-          << e.description();
-        throw machine::LoadError{file, s.str()};
+        throw machine::LoadError{file, syntax_fault(text, e)};
     }
     try {
         machine::MachineConfig c = from_table(t, root);

@@ -142,10 +142,14 @@ const char* geometry = "[disk.c]\ncylinders = 615\nheads = 4\nsectors = 17\n";
 
 TEST_F(FolderLoad, EachFaultIsOneLineNamingWhatIsWrong) {
     const FaultCase cases[] = {
-        {"model = 0xFC\nmodel = 0xFE\n", "line 2, column 9: Error while parsing key-value pair: cannot redefine existing integer 'model'"},
+        {"model = 0xFC\nmodel = 0xFE\n", "line 2, column 9: not valid TOML (a key or table given twice): model = 0xFE"},
+        // The parser's own words would span two lines here; ours stay on one.
+        {"[fpu]\nswitch = fals\n", "line 2, column 14: not valid TOML (a malformed boolean): switch = fals"},
+        {"model = 0xFC\r\nvideo = \"color\r\n", "line 2, column 15: not valid TOML (a malformed string): video = \"color"},
         {"video = \"vga\"\n", "'video' is \"vga\", not one of color, mono"},
         {"video = 3\n", "'video' must be a string"},
-        {"model = 256\n", "'model' is 256, outside 0-255"},
+        {"model = 256\n", "'model' is 0x100, outside 0x00-0xFF"},
+        {"rom_byte = -1\n", "'rom_byte' is -1, outside 0x00-0xFF"},
         {"model = \"FC\"\n", "'model' must be an integer"},
         {"cpu_mhz = 0\n", "'cpu_mhz' is 0, outside 1-1000"},
         {"modle = 0xFC\n", "unknown key 'modle'"},
@@ -182,7 +186,7 @@ TEST_F(FolderLoad, ADefectMustLieOnTheDrive) {
         {"[[disk.c.defect]]\nhead = 0\n", "'disk.c.defect #1.cylinder' is missing"},
         {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nop = \"write\"\n",
          "'disk.c.defect #1.op' is \"write\", not one of read, format, recalibrate"},
-        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nstatus = 0\n", "'disk.c.defect #1.status' is 0, outside 1-255"},
+        {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nstatus = 0\n", "'disk.c.defect #1.status' is 0x00, outside 0x01-0xFF"},
         {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\ntimes = -1\n",
          "'disk.c.defect #1.times' is -1, outside 0-4294967295"},
         {"[[disk.c.defect]]\ncylinder = 0\nhead = 0\nwhen = 1\n", "unknown key 'disk.c.defect #1.when'"},
@@ -211,6 +215,12 @@ TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {
         {"cmos.bin", "'disk.c.image' (\"cmos.bin\") names the same file as the folder's cmos.bin"},
         {"machine.toml", "'disk.c.image' (\"machine.toml\") names the same file as the folder's machine.toml"},
         {"printer.txt", "'disk.c.image' (\"printer.txt\") names the same file as printer.output"},
+        {"machine.lock", "'disk.c.image' (\"machine.lock\") names the same file as the folder's machine.lock"},
+        {"clock-offset", "'disk.c.image' (\"clock-offset\") names the same file as the folder's clock-offset"},
+        // The names the machine writes its temporaries to are its own too.
+        {"clock-offset.new", "'disk.c.image' (\"clock-offset.new\") has the form of the machine's temporary files"},
+        {"cmos.bin.new-12", "'disk.c.image' (\"cmos.bin.new-12\") has the form of the machine's temporary files"},
+        {"sub/x.img.new-3", "'disk.c.image' (\"sub/x.img.new-3\") has the form of the machine's temporary files"},
     };
     for (const FaultCase& c : cases) {
         std::string f = fault(std::string("[disk.c]\nimage = \"") + c.toml +
@@ -218,11 +228,16 @@ TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {
         EXPECT_EQ(f.substr(0, std::string(c.fault).size()), c.fault) << c.toml;
     }
     EXPECT_EQ(fault("[disk.c]\nimage = \"c\\u0000.img\"\ncylinders = 1\nheads = 1\nsectors = 1\n"),
-              "'disk.c.image' (\"c?.img\") holds a control character");
+              "'disk.c.image' (\"c\\x00.img\") holds a control character");
     // A link that stays inside is followed.
     machine::MachineConfig c = load("[disk.c]\nimage = \"inside.img\"\ncylinders = 615\nheads = 4\nsectors = 17\n");
     EXPECT_EQ(c.disks[0]->image, dir.path() / "sub/real.img");
     // The printer output and the second drive obey the same rule.
+    EXPECT_EQ(fault("[printer]\noutput = \"disk-c.img.new-7\"\n"),
+              "'printer.output' (\"disk-c.img.new-7\") has the form of the machine's temporary files (NAME.new, "
+              "NAME.new-N)");
+    // Names that only look alike stay the owner's.
+    EXPECT_NO_THROW(load("[printer]\noutput = \"news.txt\"\n[disk.c]\nimage = \"c.new-x\"\ncylinders = 615\nheads = 4\nsectors = 17\n"));
     EXPECT_EQ(fault("[printer]\noutput = \"out/p.txt\"\n"),
               "'printer.output' (\"out/p.txt\") leads out of the folder through a link");
     EXPECT_EQ(fault(std::string(geometry) + "[disk.d]\nimage = \"disk-c.img\"\ncylinders = 1\nheads = 1\nsectors = 1\n"),
