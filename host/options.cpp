@@ -102,11 +102,15 @@ HostOptions parse_options(const std::vector<std::string_view>& args, bool takes_
             if (!o.clock) refuse("--clock wants \"YYYY-MM-DD HH:MM:SS\", not '" + std::string(value) + "'");
         }
     }
+    const bool tail_on_purpose = i > 0 && args[i - 1] == "--";
     if (i < args.size()) {
         if (!takes_tail) refuse("unexpected argument '" + std::string(args[i]) + "' (see --help)");
         for (size_t first = i; i < args.size(); ++i) {
             if (i > first) o.tail += ' ';
             o.tail += args[i];
+            const std::string_view name = args[i].substr(0, args[i].find('='));
+            if (!tail_on_purpose && (takes_value(name) || name == "--help" || name == "--version"))
+                o.tail_host_options.emplace_back(name);
         }
     }
     return o;
@@ -124,7 +128,13 @@ MachineDir machine_dir(const HostOptions& options, const std::function<std::stri
 std::string usage_text(std::string_view program, bool takes_tail) {
     std::string p(program);
     std::string text = "usage: " + p + " [host options]" + (takes_tail ? " [--] [tail ...]" : "") + "\n";
-    if (takes_tail) text += "The words after the host options, joined by single blanks, are the DOS command tail.\n";
+    if (takes_tail)
+        text +=
+            "The words after the host options, joined by single blanks, are the DOS command\n"
+            "tail: its digits form the run number, the number of passes (0-16383), plus\n"
+            "16384 to stop at the first failure. \"" + p + " 3\" runs three passes, \"" + p + " 16387\"\n"
+            "three that stop at the first failure. Host options after the first word of the\n"
+            "tail are words of the tail too (a warning says so).\n";
     text +=
         "\n"
         "host options:\n"

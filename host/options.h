@@ -22,6 +22,10 @@ struct HostOptions {
     bool help = false;
     bool version = false;
     std::string tail;  // the DOS command tail (programs that take one)
+    // Words of the tail that read as host options ("--machine", "--keys=…"),
+    // unless a lone "--" started the tail on purpose: they go to the
+    // program, and the host warns that they were not taken as options.
+    std::vector<std::string> tail_host_options;
 };
 
 // Host options come first, "--NAME VALUE" or "--NAME=VALUE"; a lone "--"

@@ -1,21 +1,25 @@
 #include "host/run.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
+#include "host/escaped.h"
 #include "host/exit_status.h"
 #include "host/folder.h"
 #include "host/keys.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/snapshot.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
@@ -68,42 +72,71 @@ void say(std::string_view name, std::string_view messages) {
     std::cerr.flush();
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
-}
+// A refusal: one line, whatever it quotes from outside.
+void refuse(std::string_view name, std::string_view line) { say(name, escaped(line)); }
 
-// Whether a folder holds nothing but, at most, a lock file.
-bool holds_nothing(const std::filesystem::path& dir) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (e.path().filename() != lock_file_name) return false;
-    return !ec;
+// The keys file whole; a fault text when it cannot be read. A pipe is
+// read (--keys-file <(...)); a folder is no keys file.
+std::optional<std::string> read_keys_file(const std::string& path, std::string& fault) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        fault = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fault = "it is a folder";
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fault = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 // The default folder gets the default machine on first use: only where no
-// machine.toml is and the folder is missing or empty, so no one's files are
-// ever mixed in. It is made under the folder's lock, so a second program
-// started meanwhile is refused as on any folder in use, and the lock is
-// handed on to the run. A folder named by --machine is never made: a
-// mistyped name would otherwise give a fresh machine, and the program would
-// work on it unnoticed; `pcmachine create` makes one on purpose.
-void make_default_if_missing(std::string_view name, const MachineDir& where, std::optional<FolderLock>& lock) {
+// machine.toml is and the folder is missing, empty or holds what a first
+// use killed on the way left, so no one's files are ever mixed in. It is
+// made under the folder's lock, so a second program started meanwhile is
+// refused as on any folder in use, and the lock is handed on to the run. A
+// folder named by --machine is never made: a mistyped name would otherwise
+// give a fresh machine, and the program would work on it unnoticed;
+// `pcmachine create` makes one on purpose. True when it made one.
+bool make_default_if_missing(const MachineDir& where, std::optional<FolderLock>& lock) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!where.is_default || fs::exists(where.dir / machine_toml_name, ec)) return;
-    if (fs::exists(where.dir, ec) && !holds_nothing(where.dir)) return;  // load will say why
+    if (!where.is_default || fs::exists(fs::symlink_status(where.dir / machine_toml_name, ec))) return false;
+    if (fs::exists(where.dir, ec) && !holds_only_first_use_leftovers(where.dir)) return false;  // load will say why
     fs::create_directories(where.dir, ec);
     if (ec) throw machine::LoadError{where.dir.string(), "cannot be made (" + ec.message() + ")"};
     lock.emplace(where.dir);
-    if (fs::exists(where.dir / machine_toml_name, ec) || !holds_nothing(where.dir)) return;
+    if (fs::exists(fs::symlink_status(where.dir / machine_toml_name, ec)) ||
+        !holds_only_first_use_leftovers(where.dir))
+        return false;
     create_default_folder(where.dir);
     lock->keep();
-    say(name, "made the default machine in " + where.dir.string());
+    return true;
+}
+
+// In the terminal the screen is the PC's from the first key on: the note
+// of a first use waits there until it has been read.
+void wait_for_enter(std::string_view name) {
+    std::cerr << name << ": press Enter to start " << name << " (Ctrl-C stops here)" << std::flush;
+    char c = 0;
+    while (::read(0, &c, 1) == 1 && c != '\n') {
+    }
 }
 
 std::string env_or_empty(const char* name) {
@@ -113,6 +146,19 @@ std::string env_or_empty(const char* name) {
     if (std::string_view(name) == "HOME")
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "";
+}
+
+// The line for a folder that does not load: the file (with the folder
+// where the machine named it bare), the fault, and for a missing file the
+// command that makes it.
+std::string load_error_line(const machine::LoadError& e, const MachineDir& where) {
+    const bool bare = e.file != where.dir.string() && !std::filesystem::path(e.file).has_parent_path();
+    const std::string file = bare ? (where.dir / e.file).string() : e.file;
+    std::string line = file + ": " + e.fault;
+    if (e.fault != "missing") return line;
+    const bool no_machine = e.file == where.dir.string() || e.file == (where.dir / machine_toml_name).string();
+    if (no_machine) return line + " (pcmachine create " + where.dir.string() + " makes a machine there)";
+    return line + " (pcmachine create " + where.dir.string() + " makes the missing state files)";
 }
 
 int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
@@ -130,55 +176,62 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return 0;
         }
         if (options.keys_file) {
-            auto text = read_whole_file(*options.keys_file);
+            std::string fault;
+            auto text = read_keys_file(*options.keys_file, fault);
             if (!text) {
-                say(name, *options.keys_file + ": cannot read the keys: " + std::strerror(errno));
+                refuse(name, *options.keys_file + ": cannot read the keys (" + fault + ")");
                 return exit_no_input;
             }
             options.keys = std::move(*text);
         }
         if (options.keys) keys = parse_keys(*options.keys);
     } catch (const UsageError& e) {
-        say(name, e.message);
+        refuse(name, e.message);
         return exit_usage;
     }
+    for (const std::string& word : options.tail_host_options)
+        refuse(name, "warning: " + word +
+                         " stands in the command tail and goes to the program as a word of it, not as a host "
+                         "option (host options come first)");
+
+    // The output files before anything is made: a run refused for one of
+    // them makes no default machine and leaves the folder as it was.
+    OutputFile trace_out, screen_out;
+    for (auto [file, out, what] : {std::tuple{&options.trace, &trace_out, "trace"},
+                                   std::tuple{&options.screen, &screen_out, "screens"}})
+        if (*file && !out->open(**file)) {
+            refuse(name, **file + ": cannot write the " + what + " (" + std::strerror(errno) + ")");
+            return exit_cant_create;
+        }
 
     const MachineDir where = machine_dir(options, env_or_empty);
+    const bool stdin_mode = !options.keys && !terminal_available();
+    const bool in_terminal = !options.keys && !stdin_mode;
+    bool started = false;
     try {
         std::optional<FolderLock> lock;
-        make_default_if_missing(name, where, lock);
+        const bool made = make_default_if_missing(where, lock);
         // machine.toml is only read; the lock comes before any state file.
         machine::MachineConfig config = load_folder(where.dir);
         config.fixed_clock = options.clock;
         if (!lock) lock.emplace(where.dir);
-
-        // The output files before the machine starts: a run refused for
-        // one of them leaves the folder as it was.
-        std::ofstream trace_out, screen_out;
-        if (options.trace) {
-            trace_out.open(*options.trace, std::ios::trunc);
-            if (!trace_out) {
-                say(name, *options.trace + ": cannot write the trace: " + std::strerror(errno));
-                return exit_cant_create;
-            }
-        }
-        if (options.screen) {
-            screen_out.open(*options.screen, std::ios::trunc);
-            if (!screen_out) {
-                say(name, *options.screen + ": cannot write the screens: " + std::strerror(errno));
-                return exit_cant_create;
-            }
-        }
-
         machine::Machine m(config);
         lock->keep();
+        remove_leftovers(config);
+        if (made) {
+            say(name, "made the default machine in " + where.dir.string());
+            if (in_terminal) wait_for_enter(name);
+        }
+
+        started = true;
+        trace_out.start();
+        screen_out.start();
         if (options.trace) {
-            m.trace().set_output(&trace_out);
+            m.trace().set_output(&trace_out.stream());
             m.trace().set_devices(options.trace_devices);
         }
 
         RunResult result;
-        const bool stdin_mode = !options.keys && !terminal_available();
         if (options.keys) {
             KeyList source(std::move(keys));
             result = run_headless(m, program.main, source, options.tail);
@@ -194,33 +247,34 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         m.trace().set_output(nullptr);
 
         if (options.screen) {
-            for (const Snapshot& s : result.snaps) screen_out << s.to_json() << "\n";
-            screen_out.flush();
+            for (const Snapshot& s : result.snaps) screen_out.stream() << s.to_json() << "\n";
+            screen_out.stream().flush();
         }
-        if (stdin_mode) std::cout << screen_text(result.final_screen) << std::flush;
+        // Headless, the final screen goes to standard output unless the
+        // snapshots or the trace take it.
+        const bool stdout_taken = options.screen || trace_out.is_standard_output();
+        if (!in_terminal && !stdout_taken) std::cout << screen_text(result.final_screen) << std::flush;
         say(name, result.messages);
         // A file that lost lines (a full disk, say) is no record of the run.
-        trace_out.flush();
-        const bool trace_lost = options.trace && !trace_out;
-        const bool screen_lost = options.screen && !screen_out;
-        if (trace_lost) say(name, *options.trace + ": the trace could not be written whole");
-        if (screen_lost) say(name, *options.screen + ": the screens could not be written whole");
+        const bool trace_lost = options.trace && !trace_out.stream().flush();
+        const bool screen_lost = options.screen && !screen_out.stream();
+        if (trace_lost) refuse(name, *options.trace + ": the trace could not be written whole");
+        if (screen_lost) refuse(name, *options.screen + ": the screens could not be written whole");
         if (trace_lost || screen_lost) return exit_cant_create;
         return result.exit_status;
     } catch (const machine::LoadError& e) {
-        // The machine names its state files by their own names: shown
-        // with the folder, so the line says where to look.
-        const bool bare = e.file != where.dir.string() && !std::filesystem::path(e.file).has_parent_path();
-        const std::string file = bare ? (where.dir / e.file).string() : e.file;
-        std::string line = file + ": " + e.fault;
-        // A folder named on purpose that holds no machine yet: say how one is made.
-        const bool no_machine = e.file == where.dir.string() || e.file == (where.dir / machine_toml_name).string();
-        if (!where.is_default && no_machine && e.fault == "missing")
-            line += " (pcmachine create " + where.dir.string() + " makes a machine there)";
-        say(name, line);
+        if (!started) {
+            trace_out.discard();
+            screen_out.discard();
+        }
+        refuse(name, load_error_line(e, where));
         return exit_folder;
     } catch (const std::exception& e) {
-        say(name, std::string("the machine failed: ") + e.what());
+        if (!started) {
+            trace_out.discard();
+            screen_out.discard();
+        }
+        refuse(name, std::string("the machine failed: ") + e.what());
         return exit_software;
     }
 }

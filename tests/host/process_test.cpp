@@ -97,7 +97,8 @@ TEST_F(Process, MissingStateFileIsRefusedAndNoLockFileIsLeft) {
     EXPECT_EQ(r.status, 78);
     expect_one_line(r, "cmos.bin: missing");
     // Named with its folder: the line says where to look.
-    EXPECT_EQ(r.err, "diskprep: " + (pc.dir() / "cmos.bin").string() + ": missing\n");
+    EXPECT_EQ(r.err, "diskprep: " + (pc.dir() / "cmos.bin").string() + ": missing (pcmachine create " + dir() +
+                         " makes the missing state files)\n");
     EXPECT_EQ(contents(pc.dir()), before);
 }
 
@@ -144,7 +145,7 @@ TEST_F(Process, HelpAndVersionGoToStandardOutput) {
 TEST_F(Process, KeysRunningOutEndWith124) {
     auto r = run_process(diskprep, {"--machine", dir(), "--keys", ""});
     EXPECT_EQ(r.status, 124);
-    expect_one_line(r, "no keys left");
+    EXPECT_EQ(r.err, "diskprep: no keys left while the program waited for one\n");
 }
 
 TEST_F(Process, ScreenFileHoldsTheSnapsThenTheFinalScreen) {
@@ -224,7 +225,7 @@ TEST_F(Process, DefaultFolderIsMadeOnFirstUseWithANote) {
                                                                    {"XDG_DATA_HOME", data.string()}};
     auto r = run_process(diskprep, {"--keys", "0<Enter>"}, "", env);
     EXPECT_EQ(r.status, 0) << r.err;
-    expect_one_line(r, "made the default machine in " + (data / "pcmaint" / "machine").string());
+    EXPECT_EQ(r.err, "diskprep: made the default machine in " + (data / "pcmaint" / "machine").string() + "\n");
     EXPECT_TRUE(fs::exists(data / "pcmaint" / "machine" / "machine.toml"));
     r = run_process(diskprep, {"--keys", "0<Enter>"}, "", env);  // no note the second time
     EXPECT_EQ(r.status, 0);

@@ -1,0 +1,46 @@
+#include "host/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+namespace host {
+
+OutputFile::~OutputFile() {
+    if (stream_) stream_->flush();
+}
+
+bool OutputFile::open(const std::string& path) {
+    path_ = path;
+    if (path == "-") {
+        standard_output_ = true;
+        return true;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made_ = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
+    stream_ = std::make_unique<std::ostream>(buffer_.get());
+    return true;
+}
+
+void OutputFile::start() {
+    if (!buffer_) return;
+    struct stat st {};
+    if (::fstat(buffer_->fd(), &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(buffer_->fd(), 0);
+}
+
+void OutputFile::discard() {
+    stream_.reset();
+    buffer_.reset();
+    if (made_) ::unlink(path_.c_str());
+    made_ = false;
+}
+
+std::ostream& OutputFile::stream() { return standard_output_ ? std::cout : *stream_; }
+
+}  // namespace host
