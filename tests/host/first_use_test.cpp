@@ -180,13 +180,14 @@ TEST(Screens, KeysWithoutScreenPrintTheFinalScreen) {
 
 TEST(Screens, ScreenDashWritesTheSnapshotsToStandardOutput) {
     testsupport::TempMachine pc;
+    const bool dash_file = fs::exists("-");  // left by some other run, if at all
     auto r = run_process(diskprep, {"--machine", pc.dir().string(), "--keys", "<snap>0<Enter>", "--screen", "-"});
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = testsupport::lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0].rfind("{\"when\":\"snap\",\"rows\":[\"FIXED DISK FORMAT MENU", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("{\"when\":\"end\",", 0), 0u) << lines[1];
-    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_EQ(fs::exists("-"), dash_file);
 }
 
 TEST(CommandTail, HostOptionsInTheTailAreWarnedOfAndPassedOn) {
