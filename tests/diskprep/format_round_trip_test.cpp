@@ -29,12 +29,6 @@ std::vector<int> interleave_5_order() {
     return order;
 }
 
-void expect_counts(const host::Snapshot& s, int bad, int unreadable, int good) {
-    EXPECT_EQ(row_text(s, 2), "BAD TRACK(S) --------------- " + std::to_string(bad));
-    EXPECT_EQ(row_text(s, 3), "UNREADABLE TRACK(S) -------- " + std::to_string(unreadable));
-    EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- " + std::to_string(good));
-}
-
 // A Surface Analysis in a program run of its own.
 void expect_analysis(testsupport::TempMachine& tm, int bad, int unreadable, int good) {
     DiskRun run = run_diskprep(tm, std::string(analysis) + leave);

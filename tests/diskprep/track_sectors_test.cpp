@@ -21,12 +21,6 @@ std::vector<int> interleave_2_even(int sectors) {
     return order;
 }
 
-void expect_counts(const host::Snapshot& s, int bad, int unreadable, int good) {
-    EXPECT_EQ(row_text(s, 2), "BAD TRACK(S) --------------- " + std::to_string(bad));
-    EXPECT_EQ(row_text(s, 3), "UNREADABLE TRACK(S) -------- " + std::to_string(unreadable));
-    EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- " + std::to_string(good));
-}
-
 std::vector<DiskCall> on_drive(const std::vector<DiskCall>& calls, int function, int drive) {
     std::vector<DiskCall> out;
     for (const DiskCall& c : calls_of(calls, function))
@@ -34,17 +28,9 @@ std::vector<DiskCall> on_drive(const std::vector<DiskCall>& calls, int function,
     return out;
 }
 
-testsupport::DriveOptions drive(uint16_t cylinders, uint8_t heads, uint8_t sectors) {
-    testsupport::DriveOptions d;
-    d.cylinders = cylinders;
-    d.heads = heads;
-    d.sectors = sectors;
-    return d;
-}
-
 testsupport::MachineOptions two_drives(uint8_t model, uint8_t c_sectors, uint8_t d_sectors) {
     testsupport::MachineOptions o = small_drive(model, 3, 1, c_sectors);
-    o.d = drive(3, 2, d_sectors);
+    o.d = small_drive(model, 3, 2, d_sectors).c;  // C: 3 x 1, D: 3 x 2
     return o;
 }
 
