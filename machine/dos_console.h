@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "machine/config.h"
+#include "machine/dos_console_rules.h"
 #include "machine/host_link.h"
 #include "platform/regs.h"
 
@@ -18,28 +19,35 @@ public:
     void int21(platform::Regs& r, uint8_t* ds_dx);
 
     // Display output as function 02h does it (no trace, no break check).
-    void put_char(uint8_t ch);
+    void put_char(uint8_t ch) { rules_.put_char(ch); }
 
     // Times the console sounded the bell.
-    uint64_t beeps() const { return beeps_; }
+    uint64_t beeps() const { return io_.beeps; }
+
+    // The console's screen and keyboard: the machine's video and keyboard.
+    struct Io {
+        Machine& m;
+        uint64_t beeps = 0;
+        int cursor_row();
+        int cursor_col();
+        void set_cursor(int row, int col);
+        uint8_t attr_at(int row, int col);
+        void put_char_at(int row, int col, uint8_t ch);
+        void scroll_up(int lines, uint8_t attr);
+        void beep();
+        Keystroke read_key();
+        bool peek_key(Keystroke& k);
+        bool key_pending();
+        bool break_waiting();
+        void flush_keys();
+        void drop_key();
+        [[noreturn]] void end_by_break();
+    };
 
 private:
-    uint8_t read_char(bool check_break);
-    void buffered_input(uint8_t* buffer);
-    bool input_waiting(bool check_break);
-    void direct_io(platform::Regs& r);
-    void check_break_waiting();
-    [[noreturn]] void do_break();
-    void beep();
-    void put_cell(uint8_t ch);
-    void line_feed();
-    void bring_onto_screen();
-    void rub_out(int cells);
-
     Machine& m_;
-    bool extended_half_ = false;  // 08h gave 00h; the scan code comes next
-    uint8_t pending_scan_ = 0;
-    uint64_t beeps_ = 0;
+    Io io_;
+    DosConsoleRules<Io, Keystroke> rules_;
 };
 
 }  // namespace machine
