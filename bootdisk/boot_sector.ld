@@ -1,0 +1,6 @@
+OUTPUT_FORMAT(binary)
+SECTIONS {
+    . = 0x7C00;
+    .text : { *(.text) }
+    /DISCARD/ : { *(.note*) *(.comment) *(.eh_frame) }
+}

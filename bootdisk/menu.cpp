@@ -1,0 +1,134 @@
+#include "bootdisk/menu.h"
+
+#include "bootdisk/bios.h"
+#include "bootdisk/console.h"
+#include "bootdisk/context.h"
+#include "bootdisk/program.h"
+#include "bootdisk/test_link.h"
+
+namespace bootdisk {
+
+namespace {
+Context menu_context;
+
+struct Entry {
+    char key;
+    const char* name;
+    const char* file;
+    const char* line;
+};
+
+constexpr Entry entries[] = {
+    {'1', "diskprep", "DISKPREP.COM", "   1   diskprep    prepare a fixed disk at the lowest level\r\n"},
+    {'2', "setup", "SETUP.COM", "   2   setup       the configuration in CMOS and the clock\r\n"},
+    {'3', "coprotest", "COPROTST.COM", "   3   coprotest   test the 80287 coprocessor\r\n"},
+};
+
+void clear_screen() {
+    BiosRegs mode;
+    mode.ax = 0x0F00;
+    bios<0x10>(mode);
+    BiosRegs set;
+    set.ax = uint16_t(mode.al() == 7 ? 7 : 3);
+    bios<0x10>(set);
+}
+
+void show_menu() {
+    clear_screen();
+    put_text("\r\n pcmaint boot diskette\r\n\r\n");
+    for (const Entry& e : entries) put_text(e.line);
+    put_text("\r\n Program (1-3): ");
+}
+
+const Entry& choose() {
+    for (;;) {
+        uint8_t c = console().read_char(true);
+        if (c == 0) {
+            console().read_char(true);  // the scan code of an extended key
+        } else {
+            for (const Entry& e : entries)
+                if (c == uint8_t(e.key)) {
+                    console().put_char(c);
+                    put_text("\r\n");
+                    return e;
+                }
+        }
+        ConsoleIo().beep();
+    }
+}
+
+// The run number, typed as DOS would take it after the program's name.
+void ask_tail(char* tail) {
+    put_text(" Run number: ");
+    uint8_t line[2 + 80] = {80, 0};
+    console().buffered_input(line);
+    put_text("\n");
+    int n = 0;
+    if (line[1] > 0) tail[n++] = ' ';
+    for (int i = 0; i < line[1]; ++i) tail[n++] = char(line[2 + i]);
+    tail[n] = 0;
+}
+
+void wait_for_key() {
+    if (!link_on()) ConsoleIo().read_key();
+}
+
+void report(const char* name, const char* text) {
+    put_text("\r\n ");
+    put_text(name);
+    put_text(text);
+}
+
+// After a program, a person sees its last screen until a key is pressed.
+void after_program(const Entry& e, const RunResult& result) {
+    if (link_on()) {
+        if (result.outcome == Outcome::ended) link_event("END", nullptr, result.code);
+        if (result.outcome == Outcome::broken) link_event("BREAK");
+        link_screen();
+        return;
+    }
+    report(e.name, " has ended; press a key for the menu.");
+    wait_for_key();
+}
+
+void start(const Entry& e, const char* tail) {
+    clear_screen();
+    RunResult result = run_program(e.file, tail);
+    const char* problem = nullptr;
+    switch (result.outcome) {
+    case Outcome::ended:
+    case Outcome::broken:
+        after_program(e, result);
+        return;
+    case Outcome::not_found:
+        problem = " is not on this diskette.";
+        break;
+    case Outcome::too_large:
+        problem = " is too large to run (64K at most).";
+        break;
+    case Outcome::read_error:
+        problem = " cannot be read from the diskette.";
+        break;
+    }
+    if (link_on()) link_event("ERROR", e.file);
+    show_menu();
+    report(e.file, problem);
+    put_text("\r\n Press a key for the menu.");
+    wait_for_key();
+}
+}  // namespace
+
+void run_menu() {
+    context_save(&menu_context);
+    for (;;) {
+        show_menu();
+        const Entry& e = choose();
+        char tail[84] = {0};
+        if (e.key == '3') ask_tail(tail);
+        start(e, tail);
+    }
+}
+
+void menu_restart() { context_jump(&menu_context, 1); }
+
+}  // namespace bootdisk

@@ -1,0 +1,87 @@
+#include "bootdisk/test_link.h"
+
+#include "bootdisk/bios.h"
+#include "bootdisk/serial.h"
+
+// Read by the INT 16h stub.
+extern "C" uint8_t test_mode_on;
+uint8_t test_mode_on = 0;
+
+namespace bootdisk {
+
+namespace {
+constexpr uint8_t enq = 0x05, ack = 0x06;
+
+void put_number(int n) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) serial_put(uint8_t(digits[--count]));
+}
+}  // namespace
+
+void link_probe() {
+    test_mode_on = 0;
+    if (!serial_open()) return;
+    uint8_t byte;
+    while (serial_get(byte, 1)) {
+    }  // stale bytes from before a restart
+    serial_put(enq);
+    test_mode_on = serial_get(byte, 19) && byte == ack;
+}
+
+bool link_on() { return test_mode_on != 0; }
+
+void link_event(const char* word, const char* text, int number) {
+    serial_text(word);
+    if (text) {
+        serial_put(' ');
+        serial_text(text);
+    }
+    if (number >= 0) {
+        serial_put(' ');
+        put_number(number);
+    }
+    serial_put('\n');
+}
+
+void link_screen() {
+    uint8_t mode = peek(bda, 0x49);
+    uint8_t col = peek(bda, 0x50), row = peek(bda, 0x51);
+    serial_text("SCREEN ");
+    put_number(mode);
+    serial_put(' ');
+    put_number(row);
+    serial_put(' ');
+    put_number(col);
+    serial_put('\n');
+    const uint16_t text = mode == 7 ? 0xB000 : 0xB800;
+    for (uint16_t i = 0; i < 4000; ++i) serial_put(peek(text, i));
+}
+
+LinkKey link_key() {
+    for (;;) {
+        serial_text("KEY\n");
+        uint8_t kind = 0, ascii = 0, scan = 0;
+        serial_get(kind);
+        serial_get(ascii);
+        serial_get(scan);
+        if (kind == 's') {
+            link_screen();
+            continue;
+        }
+        LinkKey k;
+        if (kind == 'b') {
+            k.ctrl_break = true;
+            return k;
+        }
+        k.ascii = ascii;
+        k.scan = scan;
+        return k;
+    }
+}
+
+}  // namespace bootdisk
