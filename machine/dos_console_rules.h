@@ -31,7 +31,7 @@ public:
     static constexpr uint8_t ctrl_c = 0x03, bel = 0x07, bs = 0x08, tab = 0x09, lf = 0x0A, cr = 0x0D,
                              esc = 0x1B;
 
-    explicit DosConsoleRules(Io& io) : io_(io) {}
+    explicit constexpr DosConsoleRules(Io& io) : io_(io) {}
 
     static bool is_break(const Key& k) { return k.ctrl_break || k.ascii == ctrl_c; }
 
