@@ -1,0 +1,199 @@
+#include "host/boot_link.h"
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+std::string kind_name(BootEvent::Kind k) {
+    switch (k) {
+    case BootEvent::Kind::probe: return "the probe";
+    case BootEvent::Kind::key: return "a key request";
+    case BootEvent::Kind::run: return "a program start";
+    case BootEvent::Kind::end: return "a program end";
+    case BootEvent::Kind::broken: return "a break";
+    case BootEvent::Kind::restart: return "a restart";
+    case BootEvent::Kind::error: return "an error";
+    case BootEvent::Kind::screen: return "a screen";
+    }
+    return "?";
+}
+}  // namespace
+
+std::string BootScreen::row_text(int r) const {
+    std::string s;
+    for (int c = 0; c < 80; ++c) s += char(page[size_t(2 * (r * 80 + c))]);
+    return s;
+}
+
+BootLink::BootLink(const std::vector<std::string>& argv, const std::filesystem::path& log) : log_(log) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw BootLinkError{"cannot make pipes"};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    if (rc != 0) {
+        pid_ = -1;
+        throw BootLinkError{"cannot start " + argv[0] + ": " + std::strerror(rc)};
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
+BootLink::~BootLink() {
+    stop();
+    if (to_ >= 0) close(to_);
+    if (from_ >= 0) close(from_);
+}
+
+void BootLink::stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::string BootLink::log_tail() const {
+    std::ifstream in(log_);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::string out;
+    for (size_t i = lines.size() > 5 ? lines.size() - 5 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+}
+
+uint8_t BootLink::byte(std::chrono::steady_clock::time_point deadline) {
+    while (at_ == buffer_.size()) {
+        buffer_.clear();
+        at_ = 0;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw BootLinkError{"the emulator's COM1 went silent"};
+        pollfd p{from_, POLLIN, 0};
+        int n = poll(&p, 1, int(left.count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) continue;
+        uint8_t chunk[8192];
+        ssize_t got = read(from_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw BootLinkError{"the emulator ended"};
+        buffer_.assign(chunk, chunk + got);
+    }
+    return buffer_[at_++];
+}
+
+std::string BootLink::line(std::chrono::steady_clock::time_point deadline) {
+    std::string s;
+    for (uint8_t b; (b = byte(deadline)) != '\n';) {
+        s += char(b);
+        if (s.size() > 200) throw BootLinkError{"the diskette's test line is garbled"};
+    }
+    return s;
+}
+
+BootEvent BootLink::next(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    BootEvent e;
+    uint8_t first = byte(deadline);
+    if (first == 0x05) return e;  // the probe
+    --at_;
+    const std::string l = line(deadline);
+    auto word = [&l](const char* w) {
+        size_t n = std::strlen(w);
+        return l.compare(0, n, w) == 0 && (l.size() == n || l[n] == ' ');
+    };
+    auto rest = [&l]() { auto sp = l.find(' '); return sp == std::string::npos ? std::string() : l.substr(sp + 1); };
+    if (word("KEY")) {
+        e.kind = BootEvent::Kind::key;
+    } else if (word("RUN")) {
+        e.kind = BootEvent::Kind::run;
+        e.text = rest();
+    } else if (word("END")) {
+        e.kind = BootEvent::Kind::end;
+        e.code = std::atoi(rest().c_str());
+    } else if (word("BREAK")) {
+        e.kind = BootEvent::Kind::broken;
+    } else if (word("RESTART")) {
+        e.kind = BootEvent::Kind::restart;
+    } else if (word("ERROR")) {
+        e.kind = BootEvent::Kind::error;
+        e.text = rest();
+    } else if (word("SCREEN")) {
+        e.kind = BootEvent::Kind::screen;
+        if (std::sscanf(l.c_str(), "SCREEN %d %d %d", &e.screen.mode, &e.screen.row, &e.screen.col) != 3)
+            throw BootLinkError{"the diskette's test line is garbled: " + l};
+        for (uint8_t& b : e.screen.page) b = byte(deadline);
+    } else {
+        throw BootLinkError{"the diskette's test line is garbled: " + l};
+    }
+    return e;
+}
+
+BootEvent BootLink::expect(BootEvent::Kind kind, std::chrono::milliseconds limit) {
+    for (;;) {
+        BootEvent e = next(limit);
+        if (e.kind == kind) return e;
+        if (e.kind == BootEvent::Kind::probe) {
+            acknowledge();
+            continue;
+        }
+        throw BootLinkError{"the diskette sent " + kind_name(e.kind) + " where " + kind_name(kind) + " was due"};
+    }
+}
+
+void BootLink::send(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(to_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw BootLinkError{"the emulator ended"};
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+void BootLink::write_raw(const std::string& text) {
+    send(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void BootLink::acknowledge() {
+    const uint8_t ack = 0x06;
+    send(&ack, 1);
+}
+
+void BootLink::send_key(const machine::Keystroke& key) {
+    const uint8_t answer[3] = {uint8_t(key.ctrl_break ? 'b' : 'k'), key.ascii, key.scan};
+    send(answer, 3);
+}
+
+void BootLink::ask_screen() {
+    const uint8_t answer[3] = {'s', 0, 0};
+    send(answer, 3);
+}
+
+}  // namespace host

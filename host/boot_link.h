@@ -1,0 +1,72 @@
+// The host's side of the boot diskette's COM1 test mode (the diskette's
+// half is bootdisk/test_link.h): an emulator whose COM1 is a pair of pipes,
+// the events that come over it, and the answers that go back.
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/host_link.h"
+
+namespace host {
+
+struct BootScreen {
+    int mode = 3, row = 0, col = 0;
+    std::array<uint8_t, 4000> page{};  // (character, attribute) pairs
+    // Row r's characters as they stand (80 bytes).
+    std::string row_text(int r) const;
+};
+
+struct BootEvent {
+    enum class Kind { probe, key, run, end, broken, restart, error, screen };
+    Kind kind = Kind::probe;
+    std::string text;  // RUN's program, ERROR's file
+    int code = 0;      // END's return code
+    BootScreen screen;  // for screen
+};
+
+// The emulator died, the line went silent too long, or it spoke nonsense.
+struct BootLinkError {
+    std::string message;
+};
+
+class BootLink {
+public:
+    // `argv`: the emulator and its arguments, with COM1 on its standard
+    // input and output; its standard error goes to `log`.
+    BootLink(const std::vector<std::string>& argv, const std::filesystem::path& log);
+    ~BootLink();
+    BootLink(const BootLink&) = delete;
+    BootLink& operator=(const BootLink&) = delete;
+
+    // The next event; throws BootLinkError when none comes in `limit`.
+    BootEvent next(std::chrono::milliseconds limit);
+    // The next event of this kind, answering probes on the way and
+    // refusing anything else.
+    BootEvent expect(BootEvent::Kind kind, std::chrono::milliseconds limit);
+
+    void acknowledge();  // the answer to a probe: the test mode is on
+    void send_key(const machine::Keystroke& key);
+    void ask_screen();
+    // Bytes as they stand to the emulator's standard input (its monitor,
+    // where COM1 is elsewhere).
+    void write_raw(const std::string& text);
+    // Ends the emulator (SIGTERM, then SIGKILL).
+    void stop();
+    std::string log_tail() const;
+
+private:
+    uint8_t byte(std::chrono::steady_clock::time_point deadline);
+    std::string line(std::chrono::steady_clock::time_point deadline);
+    void send(const uint8_t* data, size_t size);
+
+    int pid_ = -1, to_ = -1, from_ = -1;
+    std::filesystem::path log_;
+    std::vector<uint8_t> buffer_;
+    size_t at_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,180 @@
+// The boot diskette under QEMU, with a probe program in place of each of
+// the three: the start menu, the DOS layer and the COM1 test mode.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/boot_link.h"
+#include "host/keys.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using host::BootEvent;
+using host::BootLink;
+using host::BootScreen;
+using Kind = BootEvent::Kind;
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds limit{30};
+
+bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
+
+std::string probe_disk() { return std::string(PCMAINT_BINARY_DIR) + "/tests/probe-boot.img"; }
+
+std::vector<std::string> qemu(const std::string& serial, const std::string& monitor) {
+    return {"qemu-system-i386", "-display", "none", "-monitor", monitor, "-serial", serial, "-parallel", "none",
+            "-nic", "none", "-m", "4", "-boot", "a",
+            "-drive", "file=" + probe_disk() + ",format=raw,if=floppy,readonly=on"};
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class BootDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+        link_ = std::make_unique<BootLink>(qemu("stdio", "none"), dir_.path() / "qemu.log");
+    }
+
+    // Types the keys in the key notation, each when the diskette asks.
+    void type(const std::string& keys) {
+        for (const host::KeyItem& item : host::parse_keys(keys)) {
+            link_->expect(Kind::key, limit);
+            link_->send_key(item.key);
+        }
+    }
+    BootScreen snap() {
+        link_->expect(Kind::key, limit);
+        link_->ask_screen();
+        return link_->expect(Kind::screen, limit).screen;
+    }
+    BootScreen screen_after(Kind kind, int* code = nullptr) {
+        BootEvent e = link_->expect(kind, limit);
+        if (code) *code = e.code;
+        return link_->expect(Kind::screen, limit).screen;
+    }
+    void start(const std::string& choice, const std::string& file) {
+        type(choice);
+        EXPECT_EQ(link_->expect(Kind::run, limit).text, file);
+    }
+
+    testsupport::TempDir dir_;
+    std::unique_ptr<BootLink> link_;
+};
+
+TEST_F(BootDisk, MenuOffersTheThreePrograms) {
+    BootScreen s = snap();
+    EXPECT_EQ(trimmed(s.row_text(1)), " pcmaint boot diskette");
+    EXPECT_EQ(trimmed(s.row_text(3)), "   1   diskprep    prepare a fixed disk at the lowest level");
+    EXPECT_EQ(trimmed(s.row_text(4)), "   2   setup       the configuration in CMOS and the clock");
+    EXPECT_EQ(trimmed(s.row_text(5)), "   3   coprotest   test the 80287 coprocessor");
+    EXPECT_EQ(trimmed(s.row_text(7)), " Program (1-3):");
+    EXPECT_EQ(s.row, 7);
+    EXPECT_EQ(s.col, 16);
+    EXPECT_EQ(s.mode, 3);
+    EXPECT_EQ(s.page[1], 0x07);
+    // Other keys are refused; Ctrl-C starts the menu over.
+    type("9x<Ctrl-C>");
+    s = snap();
+    EXPECT_EQ(trimmed(s.row_text(7)), " Program (1-3):");
+    EXPECT_EQ(trimmed(s.row_text(8)), "");
+}
+
+TEST_F(BootDisk, ProgramStartsBehindItsPspAndComesBackAfter4Ch) {
+    start("1", "DISKPREP.COM");
+    type("ax");
+    int code = -1;
+    BootScreen s = screen_after(Kind::end, &code);
+    EXPECT_EQ(code, 7) << "the probe's 'x'";
+    EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[]");
+    EXPECT_EQ(trimmed(s.row_text(1)), "key=61");
+    s = snap();
+    EXPECT_EQ(trimmed(s.row_text(1)), " pcmaint boot diskette") << "back at the menu";
+}
+
+TEST_F(BootDisk, RunNumberIsTheCommandTail) {
+    type("3");
+    type("12<Enter>");
+    EXPECT_EQ(link_->expect(Kind::run, limit).text, "COPROTST.COM");
+    type("q");
+    int code = -1;
+    BootScreen s = screen_after(Kind::end, &code);
+    EXPECT_EQ(code, 0) << "a return through PSP:0000h";
+    EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[ 12]");
+}
+
+TEST_F(BootDisk, LineInputEditsAsTheVirtualAtsConsole) {
+    start("1", "DISKPREP.COM");
+    type("lab<Bksp>c<Tab>d<Bksp><Bksp><Esc>de<Enter>");
+    BootScreen s = snap();
+    EXPECT_EQ(trimmed(s.row_text(1)), "ac\\");
+    EXPECT_EQ(trimmed(s.row_text(2)), "de");
+    EXPECT_EQ(trimmed(s.row_text(3)), "line=[de]");
+    EXPECT_EQ(s.row, 4);
+    EXPECT_EQ(s.col, 0);
+}
+
+TEST_F(BootDisk, ExtendedKeyGivesZeroThenItsScanCode) {
+    start("1", "DISKPREP.COM");
+    type("<F1>s");
+    BootScreen s = snap();
+    EXPECT_EQ(trimmed(s.row_text(1)), "key=00");
+    EXPECT_EQ(trimmed(s.row_text(2)), "key=3B");
+    EXPECT_EQ(trimmed(s.row_text(3)), "status=00") << "no script key waits before it is asked for";
+}
+
+TEST_F(BootDisk, CtrlCEndsTheProgramWithCaretC) {
+    start("1", "DISKPREP.COM");
+    type("<Ctrl-C>");
+    BootScreen s = screen_after(Kind::broken);
+    EXPECT_EQ(trimmed(s.row_text(1)), "^C");
+    EXPECT_EQ(s.row, 2);
+    EXPECT_EQ(s.col, 0);
+}
+
+TEST_F(BootDisk, CtrlBreakReadThroughTheBiosEndsAtDossNextLook) {
+    start("1", "DISKPREP.COM");
+    type("k<Ctrl-Break>");
+    BootScreen s = screen_after(Kind::broken);
+    // The probe's first output call after the read (02h) looks and ends it.
+    EXPECT_EQ(trimmed(s.row_text(1)), "^C");
+    EXPECT_EQ(trimmed(s.row_text(2)), "");
+}
+
+TEST_F(BootDisk, RestartSendsTheScreenAndComesBackToTheMenu) {
+    start("2", "SETUP.COM");
+    type("r");
+    BootScreen s = screen_after(Kind::restart);
+    EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[]");
+    // The machine starts again from its BIOS, and the diskette asks anew.
+    s = snap();
+    EXPECT_EQ(trimmed(s.row_text(1)), " pcmaint boot diskette");
+}
+
+// With nothing on COM1 the probe goes unanswered and the menu comes up;
+// its screen is read through QEMU's monitor.
+TEST(BootDiskAlone, MenuComesUpWithNothingOnCom1) {
+    if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    testsupport::TempDir dir;
+    BootLink qemu_monitor(qemu("null", "stdio"), dir.path() / "qemu.log");
+    const fs::path dump = dir.path() / "screen.bin";
+    std::string row1;
+    for (int attempt = 0; attempt < 300 && trimmed(row1) != " pcmaint boot diskette"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        qemu_monitor.write_raw("pmemsave 0xb80a0 160 \"" + dump.string() + "\"\n");
+        std::ifstream in(dump, std::ios::binary);
+        std::string cells((std::istreambuf_iterator<char>(in)), {});
+        row1.clear();
+        for (size_t i = 0; i + 1 < cells.size(); i += 2) row1 += cells[i];
+    }
+    EXPECT_EQ(trimmed(row1), " pcmaint boot diskette");
+}
+
+}  // namespace
