@@ -293,7 +293,7 @@ std::vector<Folder> folders() {
                      if (c == 10 && h == 1) t = TrackRecord{};
                  }});
 
-    // diskprep reads every drive with drive C's sectors per track.
+    // diskprep reads drive D with its own sectors per track.
     MachineOptions d = diskprep_scenario::small_drive(0xFC, 10, 2);
     testsupport::DriveOptions dd;
     dd.cylinders = 20;
@@ -313,7 +313,7 @@ TEST(TracksAgainstDiskprep, TheSummaryShowsTheCountsOfDiskprepsSurfaceAnalysis) 
         "Surface Analysis: BAD TRACK(S) 2, UNREADABLE TRACK(S) 1, GOOD TRACKS 117",
         "Surface Analysis: SURFACE ANALYSIS HARD READ ERROR at cylinder 20 head 0 (status 80h), no counts shown",
         "Surface Analysis: SURFACE ANALYSIS HARD READ ERROR at cylinder 10 head 1 (status 40h), no counts shown",
-        "Surface Analysis: BAD TRACK(S) 1, UNREADABLE TRACK(S) 1, GOOD TRACKS 38",
+        "Surface Analysis: BAD TRACK(S) 1, UNREADABLE TRACK(S) 2, GOOD TRACKS 37",
     };
     std::vector<Folder> all = folders();
     ASSERT_EQ(all.size(), want.size());

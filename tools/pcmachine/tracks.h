@@ -50,8 +50,7 @@ struct Survey {
     char drive = 'C';
     machine::DiskGeometry geometry;
     bool at_controller = true;
-    // Sectors each Surface Analysis read asks for: drive C's sectors per
-    // track, as diskprep takes them at start for every drive.
+    // Sectors each Surface Analysis read asks for: the drive's own.
     int read_sectors = 0;
     bool drive_c_absent = false;
 

@@ -121,12 +121,7 @@ std::string interleave_summary(const Survey& s) {
 }
 
 std::string read_note(const Survey& s) {
-    if (s.drive_c_absent)
-        return "diskprep analyses no drive while drive C is absent; counted with this drive's " +
-               std::to_string(s.read_sectors) + " sectors a read";
-    if (s.read_sectors != s.geometry.sectors)
-        return "Surface Analysis asks for " + std::to_string(s.read_sectors) +
-               " sectors a track here: drive C's sectors per track, as diskprep takes them for every drive";
+    if (s.drive_c_absent) return "diskprep analyses no drive while drive C is absent";
     return "";
 }
 

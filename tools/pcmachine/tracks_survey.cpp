@@ -128,7 +128,7 @@ Survey survey_drive(const machine::MachineConfig& config, int drive) {
     s.geometry = g;
     s.at_controller = config.model == 0xFC;
     s.drive_c_absent = !config.disks[0];
-    s.read_sectors = config.disks[0] ? config.disks[0]->sectors : g.sectors;
+    s.read_sectors = g.sectors;
 
     std::vector<Track> all(g.tracks());
     std::map<int, uint32_t> census;
