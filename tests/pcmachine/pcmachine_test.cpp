@@ -403,3 +403,48 @@ TEST(PcmachineShow, TracksOfDifferentInterleavesAreCountedEach) {
 }
 
 }  // namespace
+
+TEST(PcmachineExport, QemuLineBochsConfigAndTheBochsCmosImage) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/my pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    const std::string cmos_before = read_file(fs::path(dir) / "cmos.bin");
+
+    Result q = pcmachine({"export", dir, "--for", "qemu"});
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_EQ(q.err, "");
+    const std::string start = "qemu-system-i386 -machine pc -m 2 -drive 'if=none,id=hdc,format=raw,file=" + dir +
+                              "/disk-c.img' -device ide-hd,drive=hdc,bus=ide.0,unit=0,cyls=615,heads=4,secs=17,"
+                              "bios-chs-trans=none -boot order=c -rtc base=";
+    EXPECT_EQ(q.out.substr(0, start.size()), start) << q.out;
+    EXPECT_EQ(q.out.substr(q.out.size() - 1), "\n");
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "cmos-bochs.bin"));
+
+    const std::string out = tmp.str() + "/bochsrc";
+    Result b = pcmachine({"export", dir, "--for", "bochs", "--output", out});
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.out, "");
+    const std::string config = read_file(out);
+    EXPECT_NE(config.find("cmosimage: file=\"" + dir + "/cmos-bochs.bin\", rtc_init=time0\n"), std::string::npos)
+        << config;
+    EXPECT_EQ(read_file(fs::path(dir) / "cmos-bochs.bin").size(), 128u);
+    EXPECT_EQ(read_file(fs::path(dir) / "cmos.bin"), cmos_before);
+}
+
+TEST(PcmachineExport, WrongArgumentsAreUsageErrors) {
+    TempDir tmp;
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"export"}, "export: the folder is missing"},
+        {{"export", tmp.str()}, "export: --for qemu or --for bochs is missing"},
+        {{"export", tmp.str(), "--for", "dosbox"}, "export: --for dosbox: the engine is qemu or bochs"},
+        {{"export", tmp.str(), "--for"}, "export: --for wants a value"},
+        {{"export", tmp.str(), "--to", "x"}, "export: unknown option '--to'"},
+    };
+    for (const auto& [args, message] : cases) {
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 64) << message;
+        EXPECT_EQ(r.err, "pcmachine: " + message + hint);
+        EXPECT_EQ(r.out, "");
+    }
+}

@@ -31,6 +31,11 @@ Commands:
                           as lines (default), as JSON or as an SVG picture.
                           Reads the folder only; FILE is written whole or
                           not at all.
+  export DIR --for qemu|bochs [--output FILE]
+                          the folder's PC for an emulator: a QEMU command
+                          line, or a Bochs config (and cmos-bochs.bin, the
+                          CMOS image it loads, made beside cmos.bin);
+                          printed, or written to FILE
   --help                  this text
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
         if (command == "show") return show_command(rest);
         if (command == "cmos") return cmos_command(rest);
         if (command == "tracks") return tracks_command(rest);
+        if (command == "export") return export_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
     } catch (const Usage& u) {
         std::cerr << "pcmachine: " << u.message << help_hint << "\n";

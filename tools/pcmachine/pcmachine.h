@@ -28,6 +28,7 @@ int create_command(const Args& args);  // args after "create"
 int show_command(const Args& args);
 int cmos_command(const Args& args);
 int tracks_command(const Args& args);
+int export_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
 std::optional<unsigned> parse_hex(std::string_view text, unsigned max);

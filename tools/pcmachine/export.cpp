@@ -1,0 +1,92 @@
+// pcmachine export: the folder's PC as a QEMU command line or a Bochs
+// config, for a person to start the emulator by hand.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "host/folder.h"
+#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/pcmachine.h"
+
+namespace fs = std::filesystem;
+
+namespace pcmachine {
+
+namespace {
+
+[[noreturn]] void write_fault(const fs::path& p, int e) {
+    throw machine::LoadError{p.string(), std::string("cannot be written (") + std::strerror(e) + ")"};
+}
+
+// Replaces the file whole: written beside it, then renamed over it.
+void replace_file(const fs::path& p, std::string_view bytes) {
+    fs::path tmp = p;
+    tmp += ".new-" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) write_fault(p, errno);
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    int e = errno;
+    if (n != ssize_t(bytes.size()) || ::fsync(fd) != 0) {
+        e = n < 0 || n == ssize_t(bytes.size()) ? errno : EIO;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        write_fault(p, e);
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), p.c_str()) != 0) {
+        e = errno;
+        ::unlink(tmp.c_str());
+        write_fault(p, e);
+    }
+}
+
+}  // namespace
+
+int export_command(const Args& args) {
+    if (args.empty() || args[0].starts_with("--")) throw Usage{"export: the folder is missing"};
+    const fs::path dir{std::string(args[0])};
+    std::string_view engine;
+    std::optional<fs::path> output;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view opt = args[i];
+        if (opt != "--for" && opt != "--output") throw Usage{"export: unknown option '" + std::string(opt) + "'"};
+        if (i + 1 >= args.size()) throw Usage{"export: " + std::string(opt) + " wants a value"};
+        const std::string_view v = args[++i];
+        if (opt == "--for") {
+            if (v != "qemu" && v != "bochs") throw Usage{"export: --for " + std::string(v) + ": the engine is qemu or bochs"};
+            engine = v;
+        } else {
+            output = fs::path(std::string(v));
+        }
+    }
+    if (engine.empty()) throw Usage{"export: --for qemu or --for bochs is missing"};
+
+    // Under the folder's lock: no program changes the CMOS or the clock
+    // while they are read, and the Bochs image is made whole.
+    host::FolderLock lock(dir);
+    const machine::MachineConfig c = host::load_folder(dir);
+    const auto cmos = read_cmos_file(c.cmos_file);
+    const EmulatorFiles files = folder_files(c);
+    const auto clock = folder_clock(c);
+    std::string text;
+    if (engine == "qemu") {
+        text = qemu_program;
+        for (const std::string& a : qemu_args(c, cmos, files, clock)) text += " " + shell_quoted(a);
+        text += "\n";
+    } else {
+        text = bochs_config(c, cmos, files, clock);
+        const auto image = bochs_cmos(c, cmos, false);
+        replace_file(files.bochs_cmos, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    }
+    lock.keep();
+    if (output)
+        replace_file(*output, text);
+    else
+        std::cout << text;
+    return exit_ok;
+}
+
+}  // namespace pcmachine
