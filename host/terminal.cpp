@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -213,6 +214,7 @@ public:
             int code = next_code();
             if (code == KEY_RESIZE) {
                 draw(true);
+                if (take_pending(key)) return true;
                 continue;
             }
             if (code == panel_key) {
@@ -220,10 +222,10 @@ public:
                 continue;
             }
             if (auto k = keystroke_for_terminal_key(code)) {
-                key = *k;
+                pending_.push_back(*k);
                 // What came with it is type-ahead from now on.
                 read_type_ahead();
-                return true;
+                if (take_pending(key)) return true;
             }
         }
     }
@@ -307,18 +309,23 @@ private:
         machine::end_program(machine::EndReason::keys_exhausted);
     }
 
+    // Ctrl-C and Ctrl-Break: they end the program, which needs no screen.
+    static bool acts_while_hidden(const machine::Keystroke& k) { return k.ctrl_break || k.ascii == 0x03; }
+
+    // The next key read for the PC. While the terminal is too small to show
+    // the PC's screen, keys wait for it (typed blind they could start a
+    // format), except those that end the program, which go ahead of them.
     bool take_pending(machine::Keystroke& key) {
-        if (pending_.empty()) return false;
-        key = pending_.front();
-        pending_.pop_front();
+        auto it = pending_.begin();
+        if (too_small())
+            while (it != pending_.end() && !acts_while_hidden(*it)) ++it;
+        if (it == pending_.end()) return false;
+        key = *it;
+        pending_.erase(it);
         return true;
     }
 
-    // Keys still reach the PC while the window is too small to show it;
-    // only the panel needs the room, and its key is ignored meanwhile.
-    void want_panel() {
-        if (!too_small()) panel_wanted_ = true;
-    }
+    void want_panel() { panel_wanted_ = true; }
 
     // The panel asked for during work opens at the next refresh; the
     // program stands still while it is open.
@@ -339,6 +346,8 @@ private:
             erase();
             mvprintw(0, 0, "The PC's screen needs a terminal of at least 80 x 25;");
             mvprintw(1, 0, "this one is %d x %d. Please enlarge the window.", COLS, LINES);
+            mvprintw(2, 0, "Keys typed meanwhile wait for the screen;");
+            mvprintw(3, 0, "Ctrl-C, Ctrl-\\ (Break) and Ctrl-] (panel) act now.");
             refresh();
             last_draw_ = Clock::now();
             return;
@@ -410,7 +419,9 @@ private:
             "  Esc  back to the program          ",
         };
         for (;;) {
-            int top = 8, left = 22;
+            // In the middle of the PC's screen; on a smaller terminal as
+            // much of it as fits, from the top left.
+            int top = std::max(0, std::min(8, LINES - 8)), left = std::max(0, std::min(22, COLS - 36));
             attrset(A_REVERSE);
             for (int i = 0; i < 7; ++i) mvaddstr(top + i, left, lines[i]);
             std::string state = " printer: " + machine::printer_state_name(m.printer().state());

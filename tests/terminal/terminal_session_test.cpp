@@ -119,6 +119,56 @@ TEST_F(TerminalRun, SmallTerminalGetsAMessageUntilItGrows) {
     expect_ended(s, 0);
 }
 
+// Keys typed while the PC's screen cannot be shown wait for it: typed
+// blind, "4 C Y" would format the disk.
+TEST_F(TerminalRun, KeysTypedWhileTheScreenIsHiddenWaitForIt) {
+    TmuxSession s(program("diskprep"), 70, 20);
+    ASSERT_TRUE(s.wait_for("at least 80 x 25")) << s.capture();
+    const std::string shown = s.capture();
+    EXPECT_EQ(row(shown, 0), "The PC's screen needs a terminal of at least 80 x 25;");
+    EXPECT_EQ(row(shown, 1), "this one is 70 x 20. Please enlarge the window.");
+    EXPECT_EQ(row(shown, 2), "Keys typed meanwhile wait for the screen;");
+    EXPECT_EQ(row(shown, 3), "Ctrl-C, Ctrl-\\ (Break) and Ctrl-] (panel) act now.");
+    s.send("0 Enter");
+    EXPECT_FALSE(s.wait_for("EXIT=", std::chrono::milliseconds(500))) << s.capture();
+    s.resize(80, 26);
+    // The keys arrive once the screen shows: "0" is typed, Enter ends the program.
+    expect_ended(s, 0);
+}
+
+TEST_F(TerminalRun, CtrlCActsWhileTheScreenIsHidden) {
+    TmuxSession s(program("diskprep"), 70, 20);
+    ASSERT_TRUE(s.wait_for("at least 80 x 25")) << s.capture();
+    s.send("4 c y C-c");
+    expect_ended(s, 130);
+}
+
+TEST_F(TerminalRun, ThePanelOpensWhileTheScreenIsHidden) {
+    TmuxSession s(program("diskprep"), 70, 20);
+    ASSERT_TRUE(s.wait_for("at least 80 x 25")) << s.capture();
+    s.send("C-]");
+    ASSERT_TRUE(s.wait_for("Machine panel")) << s.capture();
+    s.send("q");
+    expect_ended(s, 130);
+}
+
+// The note of a first use stays on the terminal until it has been read.
+TEST_F(TerminalRun, FirstUseSaysWhereTheMachineWasMadeBeforeTheScreenIsThePcs) {
+    const fs::path folder = dir_ / "first";
+    TmuxSession s("PCMAINT_MACHINE=" + folder.string() + " " + termtest::bin("diskprep/diskprep"));
+    ASSERT_TRUE(s.wait_for("press Enter to start diskprep")) << s.capture();
+    std::string shown = s.capture();
+    std::erase(shown, '\n');  // the long folder name wraps
+    EXPECT_NE(shown.find("diskprep: made the default machine in " + folder.string() + "diskprep: press Enter"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(fs::exists(folder / "machine.toml"));
+    s.send("Enter");
+    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+    s.send("0 Enter");
+    expect_ended(s, 0);
+}
+
 // A terminal that hangs up while the program waits, with the hangup
 // signal ignored (nohup): the program ends as with no keys left, rather
 // than waiting on a terminal that is gone.
