@@ -76,7 +76,7 @@ TEST(PcmachineCreate, ASecondCreateMakesNothingAndChangesNothing) {
     const std::string cmos = read_file(tmp.path() / "cmos.bin");
     Result r = pcmachine({"create", tmp.str(), "--unformatted"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "nothing to make: every file of " + tmp.str() + " is there\n");
     EXPECT_EQ(listing(tmp.path()), before);
     EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), cmos);
     EXPECT_EQ(read_file(tmp.path() / "printer.txt"), "printed");
@@ -264,7 +264,8 @@ TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
     TempDir tmp;
     Result missing = pcmachine({"show", tmp.str()});
     EXPECT_EQ(missing.status, 78);
-    EXPECT_EQ(missing.err, "pcmachine: " + tmp.str() + "/machine.toml: missing\n");
+    EXPECT_EQ(missing.err, "pcmachine: " + tmp.str() + "/machine.toml: missing (pcmachine create " + tmp.str() +
+                               " makes a machine there)\n");
     EXPECT_EQ(missing.out, "");
 
     write_file(tmp.path() / "machine.toml", "video = \"vga\"\n");
@@ -294,7 +295,8 @@ TEST(Pcmachine, AMissingDriveFileIsNamedWithItsFolder) {
     fs::remove(tmp.path() / "disk-c.img.tracks");
     Result r = pcmachine({"show", tmp.str()});
     EXPECT_EQ(r.status, 78);
-    EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/disk-c.img.tracks: missing\n");
+    EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/disk-c.img.tracks: missing (pcmachine create " + tmp.str() +
+                         " makes the missing state files)\n");
     EXPECT_EQ(r.out, "");
 }
 

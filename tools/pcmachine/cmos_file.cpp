@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/state_file.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
@@ -15,11 +16,7 @@ namespace {
 }  // namespace
 
 std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) throw machine::LoadError{p.string(), "missing"};
-        fault(p, "cannot be read", errno);
-    }
+    int fd = machine::open_state_file(p, O_RDONLY);  // never waits on a pipe
     std::array<uint8_t, 64> r{};
     uint8_t extra = 0;
     ssize_t n = ::pread(fd, r.data(), r.size(), 0);
@@ -34,8 +31,7 @@ std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p) {
 
 void write_cmos_bytes(const std::filesystem::path& p, unsigned offset, const uint8_t* bytes, size_t n) {
     read_cmos_file(p);  // only a whole register file is changed
-    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) fault(p, "cannot be written", errno);
+    int fd = machine::open_state_file(p, O_WRONLY);
     ssize_t w = ::pwrite(fd, bytes, n, off_t(offset));
     int e = errno;
     if (w != ssize_t(n) || ::fsync(fd) != 0) {

@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "host/folder.h"
+#include "machine/disk_files.h"
+#include "machine/fpu.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,7 @@ struct CreateArgs {
     std::optional<uint32_t> cpu_mhz;
     std::optional<machine::VideoKind> video;
     std::optional<machine::FpuKind> fpu;
+    std::optional<std::string> fault;
     std::optional<machine::PrinterState> printer;
     std::optional<Geometry> drives[2];
     std::vector<std::pair<int, machine::DefectSpec>> defects;
@@ -133,7 +136,7 @@ CreateArgs parse(const Args& args) {
             continue;
         }
         static const std::string_view with_value[] = {"--model", "--rom-byte", "--cpu-mhz", "--video",
-                                                      "--fpu", "--printer", "--drive", "--defect",
+                                                      "--fpu", "--fault", "--printer", "--drive", "--defect",
                                                       "--interleave", "--mark-bad"};
         bool known = false;
         for (std::string_view o : with_value) known = known || o == opt;
@@ -165,6 +168,10 @@ CreateArgs parse(const Args& args) {
                 else if (v == "emulated") a.fpu = machine::FpuKind::emulated;
                 else if (v == "none") a.fpu = machine::FpuKind::none;
                 else bad(opt, v, "the coprocessor is host, emulated or none");
+            } else if (opt == "--fault") {
+                if (!machine::parse_fpu_fault(v) || v.empty())
+                    bad(opt, v, "not a fault of the emulated 80287 (pcmachine --help lists them)");
+                a.fault = std::string(v);
             } else if (opt == "--printer") {
                 a.printer = machine::parse_printer_state(v);
                 if (!a.printer) bad(opt, v, "the state is ready, offline, paper-out or fails-after:N");
@@ -180,6 +187,9 @@ CreateArgs parse(const Args& args) {
         }
     }
     if (a.unformatted && a.interleave) throw Usage{"create: --interleave and --unformatted exclude each other"};
+    if (a.fault && a.fpu && *a.fpu != machine::FpuKind::emulated)
+        throw Usage{"create: --fault is a fault of the emulated 80287, not of --fpu " +
+                    std::string(host::fpu_kind_name(*a.fpu))};
     return a;
 }
 
@@ -194,6 +204,10 @@ machine::MachineConfig new_machine(const CreateArgs& a, host::CreateOptions& for
     if (a.cpu_mhz) c.cpu_mhz = *a.cpu_mhz;
     if (a.video) c.video = *a.video;
     if (a.fpu) c.fpu_kind = *a.fpu;
+    if (a.fault) {
+        c.fpu_kind = machine::FpuKind::emulated;
+        c.fpu_fault = *a.fault;
+    }
     if (a.printer) c.printer_state = *a.printer;
     if (a.drives[0] || a.drives[1]) {
         format.marked_bad[0].clear();
@@ -253,6 +267,17 @@ bool present(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
 }
 
+// Drive files already there must fit the geometry, or every later run
+// would refuse the folder: checked before anything is made.
+void check_existing_drive_files(const machine::MachineConfig& c) {
+    for (const auto& d : c.disks) {
+        if (!d) continue;
+        const machine::DiskGeometry g = machine::checked_geometry(*d, d->image);
+        if (present(d->image)) machine::DiskImage(d->image, g.image_bytes(), machine::DiskImage::Access::read_only);
+        if (present(d->track_store)) machine::read_track_store(d->track_store, g);
+    }
+}
+
 }  // namespace
 
 int create_command(const Args& args) {
@@ -275,6 +300,7 @@ int create_command(const Args& args) {
         }
     }
 
+    if (!has_toml) check_existing_drive_files(config);
     std::error_code ec;
     fs::create_directories(a.dir, ec);
     if (ec) throw machine::LoadError{a.dir.string(), "cannot be made (" + ec.message() + ")"};
@@ -283,7 +309,11 @@ int create_command(const Args& args) {
     if (!has_toml) host::write_new_machine_toml(config);
     config = host::load_folder(a.dir);
     lock.keep();
-    if (has_toml) check_format(a, config, format);
+    if (has_toml) {
+        check_format(a, config, format);
+        check_existing_drive_files(config);
+    }
+    host::remove_leftovers(config);
 
     std::vector<fs::path> files = {config.folder / host::machine_toml_name, config.cmos_file, config.printer_output};
     for (const auto& d : config.disks)
@@ -294,9 +324,13 @@ int create_command(const Args& args) {
 
     host::create_missing_state(config, format);
 
+    bool made = false;
     for (size_t i = 0; i < files.size(); ++i)
-        if (!before[i] && present(files[i]))
+        if (!before[i] && present(files[i])) {
             std::cout << "made " << files[i].lexically_relative(config.folder).generic_string() << "\n";
+            made = true;
+        }
+    if (!made) std::cout << "nothing to make: every file of " << a.dir.string() << " is there\n";
     return exit_ok;
 }
 

@@ -3,7 +3,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "host/escaped.h"
 #include "tools/pcmachine/pcmachine.h"
+
+#ifndef PCMAINT_VERSION
+#define PCMAINT_VERSION "0.0.0"
+#endif
 
 namespace {
 
@@ -37,6 +42,7 @@ Commands:
                           CMOS image it loads, made beside cmos.bin);
                           printed, or written to FILE
   --help                  this text
+  --version               the version of pcmachine
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.
 
@@ -47,6 +53,10 @@ Machine options of create (only where DIR has no machine.toml yet):
   --cpu-mhz N             1-1000 (default 8)
   --video color|mono      (default color)
   --fpu host|emulated|none   (default host on x86 hosts, else emulated)
+  --fault NAME            a named fault of the emulated 80287 (compare-
+                          unordered, stack-top-stuck, unmasked-invalid,
+                          unmasked-zero-divide, busy-stuck,
+                          error-summary-stuck); implies --fpu emulated
   --printer STATE         ready | offline | paper-out | fails-after:N
   --drive X=CYLxHEADSxSECTORS
                           drive c or d with this geometry (cylinders 2-1024,
@@ -85,6 +95,10 @@ int main(int argc, char** argv) {
             std::cout << help_text;
             return exit_ok;
         }
+        if (command == "--version") {
+            std::cout << "pcmachine (pcmaint) " << PCMAINT_VERSION << "\n";
+            return exit_ok;
+        }
         if (command == "create") return create_command(rest);
         if (command == "show") return show_command(rest);
         if (command == "cmos") return cmos_command(rest);
@@ -92,17 +106,23 @@ int main(int argc, char** argv) {
         if (command == "export") return export_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
     } catch (const Usage& u) {
-        std::cerr << "pcmachine: " << u.message << help_hint << "\n";
+        std::cerr << "pcmachine: " << host::escaped(u.message) << help_hint << "\n";
         return exit_usage;
     } catch (const machine::LoadError& e) {
         // The machine names a drive's files by their own names: shown with
         // the folder (the word after the command), so the line says where.
         const bool bare = args.size() > 1 && e.file != args[1] && !std::filesystem::path(e.file).has_parent_path();
         const std::string file = bare ? (std::filesystem::path(args[1]) / e.file).string() : e.file;
-        std::cerr << "pcmachine: " << file << ": " << e.fault << "\n";
+        std::string line = file + ": " + e.fault;
+        // A state file gone: the command that makes it.
+        if (e.fault == "missing" && args.size() > 1 && e.file != args[1])
+            line += " (pcmachine create " + std::string(args[1]) +
+                    (std::filesystem::path(e.file).filename() == "machine.toml" ? " makes a machine there)"
+                                                                                 : " makes the missing state files)");
+        std::cerr << "pcmachine: " << host::escaped(line) << "\n";
         return exit_folder;
     } catch (const std::exception& e) {
-        std::cerr << "pcmachine: " << e.what() << "\n";
+        std::cerr << "pcmachine: " << host::escaped(e.what()) << "\n";
         return exit_folder;
     }
 }
