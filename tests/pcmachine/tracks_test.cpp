@@ -434,6 +434,9 @@ TEST(Tracks, WrongCommandLinesAreUsageErrorsAndBadFoldersAreRefused) {
     EXPECT_EQ(damaged.status, 78);
     EXPECT_EQ(damaged.err, "pcmachine: " + dir + "/disk-c.img.tracks: not a track store\n");
     EXPECT_FALSE(fs::exists(picture));
+    ProcessResult options_first = pcmachine({"tracks", "--format", "json", dir});
+    EXPECT_EQ(options_first.status, 78);
+    EXPECT_EQ(options_first.err, damaged.err);
 
     TempDir other;
     ASSERT_EQ(pcmachine({"create", other.str()}).status, 0);

@@ -104,11 +104,19 @@ void write_output(const std::filesystem::path& file, const std::string& text) {
 
 int tracks_command(const Args& args) {
     const TracksArgs t = parse_tracks_args(args);
-    const machine::MachineConfig c = host::load_folder(t.dir);
-    if (!c.disks[t.drive])
-        throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
-                    (t.drive == 0 ? "C" : "D")};
-    const tracks::Survey s = tracks::survey_drive(c, t.drive);
+    tracks::Survey s;
+    try {
+        const machine::MachineConfig c = host::load_folder(t.dir);
+        if (!c.disks[t.drive])
+            throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
+                        (t.drive == 0 ? "C" : "D")};
+        s = tracks::survey_drive(c, t.drive);
+    } catch (machine::LoadError& e) {
+        // A drive file named alone is shown in its folder, which need
+        // not be the word after the command here.
+        if (!std::filesystem::path(e.file).has_parent_path()) e.file = (t.dir / e.file).string();
+        throw;
+    }
     const std::string text = t.format == Format::text   ? tracks::text_report(s)
                              : t.format == Format::json ? tracks::json_report(s)
                                                         : tracks::svg_picture(s);
