@@ -156,8 +156,7 @@ uint8_t DiskController::format_drive(platform::Regs& r, DiskDrive& d) {
     if (start >= g.cylinders) return st::seek_failed;
     const TrackRecord t = interleaved_track(g.sectors, r.al, 0);
     for (uint16_t c = start; c < g.cylinders; ++c)
-        for (uint8_t h = 0; h < g.heads; ++h)
-            if (uint8_t status = d.format(c, h, t, sector_buffer_)) return status;
+        if (uint8_t status = d.format_cylinder(c, t, sector_buffer_)) return status;
     return st::ok;
 }
 

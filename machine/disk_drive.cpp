@@ -1,5 +1,7 @@
 #include "machine/disk_drive.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace machine {
@@ -17,17 +19,23 @@ SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cyl
     SectorsRead r;
     if (t.kind == TrackKind::marked_bad) r.status = disk_status::bad_track_flag;
     if (t.kind == TrackKind::unformatted) r.status = unformatted;
+    if (r.status != disk_status::ok) return r;
+    // Where the ID of each sector number stands, position + 1 (0: none);
+    // the first ID in physical order that carries a number is the one found.
+    std::array<uint8_t, 256> position{};
+    for (int i = t.count - 1; i >= 0; --i) position[t.ids[size_t(i)].number] = uint8_t(i + 1);
+    const DiskDefects::TrackDefects damage = defects.on_track(DefectOp::read, cylinder, head);
     while (r.status == disk_status::ok && r.good < count) {
         int n = first + r.good;
-        const SectorId* id = n <= 0xFF ? t.find(uint8_t(n)) : nullptr;
+        const int at = n <= 0xFF ? position[size_t(n)] : 0;
         // An ID numbered outside 1..sectors has no data field in the flat
         // image: it reads as not found.
-        if (!id || n < 1 || n > g.sectors)
+        if (at == 0 || n < 1 || n > g.sectors)
             r.status = disk_status::sector_not_found;
-        else if (id->flag & bad_sector_flag)
+        else if (t.ids[size_t(at - 1)].flag & bad_sector_flag)
             r.status = disk_status::bad_sector_flag;
         else
-            r.status = defects.read(cylinder, head, uint8_t(n));
+            r.status = defects.read(damage, uint8_t(n));
         if (r.status == disk_status::ok) ++r.good;
     }
     return r;
@@ -44,14 +52,41 @@ uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t 
     return r.status;
 }
 
+std::span<const uint8_t> DiskDrive::filled(std::span<const uint8_t> fill, int tracks) {
+    const size_t bytes = size_t(tracks) * geometry_.track_bytes();
+    const bool same = std::equal(fill.begin(), fill.begin() + sector_bytes, fill_pattern_.begin());
+    if (!same || fill_.size() < bytes) {
+        std::copy_n(fill.begin(), sector_bytes, fill_pattern_.begin());
+        fill_.resize(std::max(fill_.size(), bytes));
+        for (size_t at = 0; at < fill_.size(); at += sector_bytes)
+            std::memcpy(fill_.data() + at, fill_pattern_.data(), sector_bytes);
+    }
+    return std::span<const uint8_t>(fill_).first(bytes);
+}
+
 uint8_t DiskDrive::format(uint16_t cylinder, uint8_t head, const TrackRecord& ids, std::span<const uint8_t> fill) {
     if (!has_track(cylinder, head)) return disk_status::seek_failed;
     if (uint8_t status = defects_.format(cylinder, head)) return status;
-    for (int s = 0; s < geometry_.sectors; ++s)
-        std::memcpy(track_fill_.data() + size_t(s) * sector_bytes, fill.data(), sector_bytes);
-    if (!image_.write(geometry_.sector_offset(cylinder, head, 1), track_fill_)) return disk_status::controller_failure;
+    if (!image_.write(geometry_.sector_offset(cylinder, head, 1), filled(fill, 1)))
+        return disk_status::controller_failure;
     if (!store_.put(geometry_.track_index(cylinder, head), ids)) return disk_status::controller_failure;
     return disk_status::ok;
+}
+
+uint8_t DiskDrive::format_cylinder(uint16_t cylinder, const TrackRecord& ids, std::span<const uint8_t> fill) {
+    if (!has_track(cylinder, 0)) return disk_status::seek_failed;
+    uint8_t status = disk_status::ok;
+    int heads = 0;
+    while (heads < geometry_.heads && (status = defects_.format(cylinder, uint8_t(heads))) == disk_status::ok)
+        ++heads;
+    if (heads == 0) return status;
+    if (!image_.write(geometry_.sector_offset(cylinder, 0, 1), filled(fill, heads)))
+        return disk_status::controller_failure;
+    std::array<TrackRecord, 16> records;
+    std::fill_n(records.begin(), heads, ids);
+    if (!store_.put(geometry_.track_index(cylinder, 0), std::span(records).first(size_t(heads))))
+        return disk_status::controller_failure;
+    return status;
 }
 
 }  // namespace machine

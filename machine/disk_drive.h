@@ -1,6 +1,7 @@
 // One fixed drive: its geometry, image, track store and media defects.
 // Operations give the controller status byte (0 for success).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -58,15 +59,23 @@ public:
     // Writes the track's IDs and fills every data field of the track with
     // the 512 bytes of `fill`: data first, then the record, both at once.
     uint8_t format(uint16_t cylinder, uint8_t head, const TrackRecord& ids, std::span<const uint8_t> fill);
+    // format() of every head of the cylinder in turn, up to the first
+    // track that fails (whose status it gives), the tracks before it in
+    // one write of data and one of records.
+    uint8_t format_cylinder(uint16_t cylinder, const TrackRecord& ids, std::span<const uint8_t> fill);
 
     uint8_t recalibrate() { return defects_.recalibrate(); }
 
 private:
+    // The data of `tracks` tracks of fill, built again only for another fill.
+    std::span<const uint8_t> filled(std::span<const uint8_t> fill, int tracks);
+
     DiskGeometry geometry_;
     TrackStore store_;  // checked before the image: its fault says more
     DiskImage image_;
     DiskDefects defects_;
-    std::vector<uint8_t> track_fill_;  // one track of fill data, reused
+    std::array<uint8_t, sector_bytes> fill_pattern_{};
+    std::vector<uint8_t> fill_;  // fill_pattern_ over as many tracks as were asked for
 };
 
 }  // namespace machine

@@ -1,10 +1,13 @@
 #include "machine/disk_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -74,20 +77,20 @@ void encode_record(uint8_t* out, const TrackRecord& r) {
     }
 }
 
+// The in-memory record is the file's record byte for byte, so a store is
+// read straight into its records and written straight from them.
+static_assert(offsetof(TrackRecord, kind) == 0 && offsetof(TrackRecord, count) == 1 &&
+              offsetof(TrackRecord, ids) == 2 && sizeof(SectorId) == 2 && sizeof(TrackRecord) == track_record_bytes);
+
 // False for a record no controller writes.
-bool decode_record(const uint8_t* in, const DiskGeometry& g, TrackRecord& r) {
-    if (in[0] > uint8_t(TrackKind::marked_bad)) return false;
-    r.kind = TrackKind(in[0]);
-    r.count = in[1];
-    if (r.count != (r.kind == TrackKind::unformatted ? 0 : g.sectors)) return false;
-    for (int i = 0; i < max_sectors; ++i) {
-        SectorId id{in[2 + 2 * i], in[3 + 2 * i]};
-        if (i < r.count)
-            r.ids[i] = id;
-        else if (id != SectorId{})
-            return false;
-    }
-    return true;
+bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
+    const uint8_t kind = reinterpret_cast<const uint8_t*>(&r)[0];
+    if (kind > uint8_t(TrackKind::marked_bad)) return false;
+    if (r.count != (TrackKind(kind) == TrackKind::unformatted ? 0 : g.sectors)) return false;
+    // The pairs past the count are zero.
+    const uint8_t* unused = reinterpret_cast<const uint8_t*>(&r.ids[r.count]);
+    const size_t unused_bytes = size_t(max_sectors - r.count) * sizeof(SectorId);
+    return unused_bytes == 0 || (unused[0] == 0 && std::memcmp(unused, unused + 1, unused_bytes - 1) == 0);
 }
 
 std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g) {
@@ -111,12 +114,12 @@ std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path
         throw LoadError{name, "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) +
                                   " expected"};
 
-    std::vector<uint8_t> bytes(size_t(g.tracks()) * track_record_bytes);
-    if (!read_all(fd, track_store_header_bytes, bytes.data(), bytes.size()))
-        throw LoadError{name, "cannot be read: " + errno_text()};
     std::vector<TrackRecord> tracks(g.tracks());
+    if (!read_all(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
+                  size_t(g.tracks()) * track_record_bytes))
+        throw LoadError{name, "cannot be read: " + errno_text()};
     for (uint32_t i = 0; i < g.tracks(); ++i)
-        if (!decode_record(bytes.data() + size_t(i) * track_record_bytes, g, tracks[i]))
+        if (!valid_record(tracks[i], g))
             throw LoadError{name, "damaged track record for cylinder " + std::to_string(i / g.heads) + " head " +
                                       std::to_string(i % g.heads)};
     return tracks;
@@ -157,14 +160,82 @@ DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access a
         ::close(fd_);
         throw LoadError{file_label(path), "image is " + size + " bytes, " + std::to_string(bytes) + " expected"};
     }
+    // Without a mapping (an address space too small, say) reads take pread.
+    void* map = bytes > 0 && bytes <= SIZE_MAX ? ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, fd_, 0)
+                                               : MAP_FAILED;
+    if (map != MAP_FAILED) {
+        map_ = static_cast<const uint8_t*>(map);
+        mapped_ = bytes;
+    }
 }
 
-DiskImage::~DiskImage() { ::close(fd_); }
+DiskImage::~DiskImage() {
+    if (map_) ::munmap(const_cast<uint8_t*>(map_), size_t(mapped_));
+    ::close(fd_);
+}
 
-bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) { return read_all(fd_, offset, out.data(), out.size()); }
+namespace {
+constexpr uint64_t read_ahead_bytes = 1 << 20;
+}
+
+void DiskImage::read_ahead(uint64_t offset) {
+    const bool down = offset < last_read_;
+    last_read_ = offset;
+    const uint64_t window = offset / read_ahead_bytes;
+    if (!down || window == 0 || advised_ == window - 1) return;
+    advised_ = window - 1;
+    ::posix_fadvise(fd_, off_t(advised_ * read_ahead_bytes), off_t(read_ahead_bytes), POSIX_FADV_WILLNEED);
+}
+
+bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) {
+    read_ahead(offset);
+    if (map_ && offset <= mapped_ && out.size() <= mapped_ - offset) {
+        std::memcpy(out.data(), map_ + offset, out.size());
+        return true;
+    }
+    return read_all(fd_, offset, out.data(), out.size());
+}
+
+// The stretch of hole or data that `offset` lies in, as the file system
+// reports it, kept: a walk over the image asks once a stretch, not once a
+// track.
+void DiskImage::look_at(uint64_t offset) {
+    extent_begin_ = offset;
+    extent_end_ = UINT64_MAX;
+    off_t data = ::lseek(fd_, off_t(offset), SEEK_DATA);
+    if (data < 0) {
+        // No data up to the end; a file system that cannot tell is all data.
+        extent_is_hole_ = errno == ENXIO;
+        return;
+    }
+    extent_is_hole_ = uint64_t(data) > offset;
+    if (extent_is_hole_) {
+        extent_end_ = uint64_t(data);
+        return;
+    }
+    off_t hole = ::lseek(fd_, off_t(offset), SEEK_HOLE);
+    if (hole > data) extent_end_ = uint64_t(hole);
+}
+
+void DiskImage::forget_extent() { extent_begin_ = extent_end_ = 0; }
 
 bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in) {
-    return write_all(fd_, offset, in.data(), in.size());
+    if (in.empty()) return true;
+    const bool zeros = in[0] == 0 && std::memcmp(in.data(), in.data() + 1, in.size() - 1) == 0;
+    const uint64_t end = offset + in.size();
+    if (!zeros) {
+        // Data written into the known hole ends what is known of it.
+        if (extent_is_hole_ && offset < extent_end_ && end > extent_begin_) forget_extent();
+        return write_all(fd_, offset, in.data(), in.size());
+    }
+    // Zeros go only where the image holds data.
+    for (uint64_t at = offset; at < end;) {
+        if (at < extent_begin_ || at >= extent_end_) look_at(at);
+        const uint64_t stop = std::min(end, extent_end_);
+        if (!extent_is_hole_ && !write_all(fd_, at, in.data() + (at - offset), size_t(stop - at))) return false;
+        at = stop;
+    }
+    return true;
 }
 
 void create_image(const std::filesystem::path& path, uint64_t bytes) {
@@ -196,12 +267,22 @@ TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g)
 
 TrackStore::~TrackStore() { ::close(fd_); }
 
-bool TrackStore::put(uint32_t index, const TrackRecord& record) {
-    uint8_t bytes[track_record_bytes];
-    encode_record(bytes, record);
-    if (!write_all(fd_, track_store_header_bytes + uint64_t(index) * track_record_bytes, bytes, sizeof bytes))
+bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
+    std::vector<TrackRecord>& bytes = scratch_;
+    bytes.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) encode_record(reinterpret_cast<uint8_t*>(&bytes[i]), records[i]);
+    // Only the records from the first changed one to the last changed one.
+    auto same = [&](size_t i) {
+        return std::memcmp(&bytes[i], &tracks_[first + i], track_record_bytes) == 0;
+    };
+    size_t from = 0, to = bytes.size();
+    while (from < to && same(from)) ++from;
+    while (to > from && same(to - 1)) --to;
+    if (from == to) return true;
+    if (!write_all(fd_, track_store_header_bytes + uint64_t(first + from) * track_record_bytes,
+                   reinterpret_cast<const uint8_t*>(&bytes[from]), (to - from) * track_record_bytes))
         return false;
-    tracks_[index] = record;
+    std::memcpy(&tracks_[first + from], &bytes[from], (to - from) * track_record_bytes);
     return true;
 }
 

@@ -33,11 +33,32 @@ public:
     DiskImage(const DiskImage&) = delete;
     DiskImage& operator=(const DiskImage&) = delete;
 
-    bool read(uint64_t offset, std::span<uint8_t> out);
+    // Reads go through a shared read-only mapping of the image where the
+    // host gives one (the page cache itself, no copy through a call), and
+    // ask the kernel ahead for the next megabyte in the direction the reads
+    // walk, which its own read-ahead only does upwards.
+    bool read(uint64_t offset, std::span<uint8_t> in_out);
+    // Data that is all zeros over a hole is not written: the hole reads
+    // as those zeros, and a sparse image stays sparse.
     bool write(uint64_t offset, std::span<const uint8_t> in);
 
+    // Forgets what it knows of the file's holes, which someone else may
+    // fill while the program waits.
+    void forget_extent();
+
 private:
+    void look_at(uint64_t offset);
+    void read_ahead(uint64_t offset);
+
     int fd_ = -1;
+    const uint8_t* map_ = nullptr;  // the first `mapped_` bytes, or none
+    uint64_t mapped_ = 0;
+    uint64_t last_read_ = 0;
+    uint64_t advised_ = UINT64_MAX;  // the megabyte last asked for
+    // One stretch of the image known to be a hole, or data, as the last
+    // look found it; [0, 0) when nothing is known.
+    uint64_t extent_begin_ = 0, extent_end_ = 0;
+    bool extent_is_hole_ = false;
 };
 
 // Makes a zero-filled image of `bytes` (sparse) unless the file exists.
@@ -68,12 +89,16 @@ public:
     TrackStore& operator=(const TrackStore&) = delete;
 
     const TrackRecord& track(uint32_t index) const { return tracks_[index]; }
-    // Writes the record in place; false (and the record unchanged) on failure.
-    bool put(uint32_t index, const TrackRecord& record);
+    // Writes the records of tracks first.. in place, in one write, leaving
+    // out what the file already holds (nothing at all when every record is
+    // unchanged); false (and the records unchanged) on failure.
+    bool put(uint32_t first, std::span<const TrackRecord> records);
+    bool put(uint32_t index, const TrackRecord& record) { return put(index, std::span(&record, 1)); }
 
 private:
     int fd_ = -1;
-    std::vector<TrackRecord> tracks_;
+    std::vector<TrackRecord> tracks_;  // the records as the file holds them, byte for byte
+    std::vector<TrackRecord> scratch_;
 };
 
 // Makes a store holding record(i) for every track, unless the file exists.

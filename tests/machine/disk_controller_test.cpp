@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <vector>
@@ -283,6 +284,50 @@ TEST(DiskFormatAt, RefusesATableShorterThan512BytesAndOutsideTracks) {
     EXPECT_EQ(rig.call(0x05, 0x11, 0, 1, 4, t).ah, 0x40);
     EXPECT_EQ(rig.call(0x05, 0x11, 0, 1, 0, t, 0x81).ah, 0x80);
     EXPECT_EQ(rig.m().disks().drive(0x80)->track(0, 0).kind, machine::TrackKind::unformatted);
+}
+
+// A format whose data is all zeros leaves the image's holes as they are,
+// so a sparse image stays sparse; real data (the XT's fill) is written,
+// and zeros over data that is there are written too.
+TEST(DiskFormatSparse, ZeroDataLeavesHolesAndEverythingElseIsWritten) {
+    auto allocated = [](const DiskRig& rig) {
+        struct stat st {};
+        EXPECT_EQ(::stat(rig.drive_spec().image.c_str(), &st), 0);
+        return int64_t(st.st_blocks) * 512;
+    };
+    const int64_t track_bytes = 17 * 512;
+    {
+        DiskRig rig(at, drive(40, 4, 17, std::nullopt));
+        rig.fill_sector(7, 2, 5, 'D');
+        const int64_t before = allocated(rig);
+        ASSERT_LT(before, 3 * track_bytes);  // the image starts sparse
+        auto t = interleave_table(17, 3);
+        for (uint16_t c = 0; c < 40; ++c)
+            for (uint8_t h = 0; h < 4; ++h) ASSERT_FALSE(rig.call(0x05, 0x11, c, 1, h, t).cf);
+        // Only the track that held data is written (with its zeros).
+        EXPECT_LE(allocated(rig), before + track_bytes + 4096);
+        EXPECT_EQ(rig.sector_bytes(7, 2, 5), std::string(512, '\0'));
+        std::string image = disktest::read_file(rig.drive_spec().image);
+        EXPECT_EQ(image, std::string(size_t(40) * 4 * track_bytes, '\0'));
+        EXPECT_EQ(machine::interleave_of(rig.m().disks().drive(0x80)->track(39, 3)), 3);
+    }
+    for (uint8_t fill : {uint8_t(0xF6), uint8_t(0x00)}) {
+        DiskRig rig(xt, drive(40, 4, 17, std::nullopt));
+        std::array<uint8_t, 512> pattern;
+        pattern.fill(fill);
+        rig.call(0x0F, 0, 0, 1, 0, pattern);
+        rig.fill_sector(30, 1, 17, 'x');
+        ASSERT_FALSE(rig.call(0x05, 2, 3, 1, 1).cf);
+        ASSERT_FALSE(rig.call(0x07, 2, 20, 1, 0).cf);
+        const int64_t formatted = (20 * 4 + 1) * track_bytes;
+        if (fill == 0)
+            EXPECT_LT(allocated(rig), 3 * track_bytes);
+        else
+            EXPECT_GE(allocated(rig), formatted);
+        EXPECT_EQ(rig.sector_bytes(3, 1, 9), std::string(512, char(fill)));
+        EXPECT_EQ(rig.sector_bytes(30, 1, 17), std::string(512, char(fill)));
+        EXPECT_EQ(rig.sector_bytes(19, 3, 17), std::string(512, '\0'));
+    }
 }
 
 TEST(DiskFormatXt, GeneratesTheIdsInInterleaveOrderAndFillsFromTheSectorBuffer) {
