@@ -49,6 +49,11 @@ DiskDrive* DiskController::drive(uint8_t number) {
     return d ? &*d : nullptr;
 }
 
+void DiskController::forget_file_state() {
+    for (auto& d : drives_)
+        if (d) d->forget_file_state();
+}
+
 void DiskController::int13(platform::Regs& r, std::span<uint8_t> es_bx) {
     const platform::Regs loaded = r;
     DiskDrive* d = drive(r.dl);

@@ -26,6 +26,7 @@ public:
     // Drive 80h or 81h, nullptr when absent.
     DiskDrive* drive(uint8_t number);
     uint8_t last_status() const { return last_status_; }
+    void forget_file_state();
     const std::array<uint8_t, sector_bytes>& sector_buffer() const { return sector_buffer_; }
 
 private:

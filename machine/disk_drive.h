@@ -65,6 +65,7 @@ public:
     uint8_t format_cylinder(uint16_t cylinder, const TrackRecord& ids, std::span<const uint8_t> fill);
 
     uint8_t recalibrate() { return defects_.recalibrate(); }
+    void forget_file_state() { image_.forget_extent(); }
 
 private:
     // The data of `tracks` tracks of fill, built again only for another fill.

@@ -10,6 +10,7 @@ Keystroke Keyboard::read() {
     if (queue_.empty()) {
         Keystroke key;
         Host* host = m_.host();
+        m_.waiting_for_key();
         if (!host || !host->wait_key(m_, key)) end_program(EndReason::keys_exhausted);
         return key;
     }

@@ -45,6 +45,11 @@ public:
     void set_host(Host* host) { host_ = host; }
     Host* host() const { return host_; }
 
+    // The program waits for a key from the host: what is held for speed
+    // goes out, and what is known of the files is forgotten, since others
+    // may change them while the program waits.
+    void waiting_for_key();
+
     // The value DOS hands over in AL at program start.
     uint8_t start_al() const { return start_al_; }
     void set_start_al(uint8_t al) { start_al_ = al; }

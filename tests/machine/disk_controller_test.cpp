@@ -310,6 +310,12 @@ TEST(DiskFormatSparse, ZeroDataLeavesHolesAndEverythingElseIsWritten) {
         std::string image = disktest::read_file(rig.drive_spec().image);
         EXPECT_EQ(image, std::string(size_t(40) * 4 * track_bytes, '\0'));
         EXPECT_EQ(machine::interleave_of(rig.m().disks().drive(0x80)->track(39, 3)), 3);
+        // What someone else wrote while the program waited for a key is
+        // data, not the hole that was there before.
+        rig.fill_sector(12, 1, 3, 'E');
+        rig.m().waiting_for_key();
+        ASSERT_FALSE(rig.call(0x05, 0x11, 12, 1, 1, t).cf);
+        EXPECT_EQ(rig.sector_bytes(12, 1, 3), std::string(512, '\0'));
     }
     for (uint8_t fill : {uint8_t(0xF6), uint8_t(0x00)}) {
         DiskRig rig(xt, drive(40, 4, 17, std::nullopt));
