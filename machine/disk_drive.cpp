@@ -10,8 +10,7 @@ DiskDrive::DiskDrive(const DriveSpec& drive_spec)
     : geometry_(checked_geometry(drive_spec, drive_spec.image)),
       store_(drive_spec.track_store, geometry_),
       image_(drive_spec.image, geometry_.image_bytes()),
-      defects_(drive_spec.defects),
-      track_fill_(geometry_.track_bytes()) {}
+      defects_(drive_spec.defects) {}
 
 SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cylinder, uint8_t head, uint8_t first,
                        uint8_t count, DiskDefects& defects, uint8_t unformatted) {

@@ -37,7 +37,7 @@ public:
     // host gives one (the page cache itself, no copy through a call), and
     // ask the kernel ahead for the next megabyte in the direction the reads
     // walk, which its own read-ahead only does upwards.
-    bool read(uint64_t offset, std::span<uint8_t> in_out);
+    bool read(uint64_t offset, std::span<uint8_t> out);
     // Data that is all zeros over a hole is not written: the hole reads
     // as those zeros, and a sparse image stays sparse.
     bool write(uint64_t offset, std::span<const uint8_t> in);
