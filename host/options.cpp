@@ -144,8 +144,8 @@ std::string usage_text(std::string_view program, bool takes_tail) {
         "                         gets the default machine on first use)\n"
         "  --keys TEXT            run headless, typing these keys\n"
         "  --keys-file FILE       the same, keys read from a file\n"
-        "  --screen FILE          write screen snapshots as JSON lines\n"
-        "  --trace FILE           write every machine call as JSON lines\n"
+        "  --screen FILE          write screen snapshots as JSON lines (- standard output)\n"
+        "  --trace FILE           write every machine call as JSON lines (- likewise)\n"
         "  --trace-devices LIST   trace only these devices: video, dos, kbd, disk,\n"
         "                         printer, clock, port, fpu, msw, system\n"
         "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
@@ -156,13 +156,14 @@ std::string usage_text(std::string_view program, bool takes_tail) {
         "keys: printable characters as themselves; <Enter> <Esc> <Bksp> <Tab> <Space>\n"
         "<Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>\n"
         "<Ctrl-C> <Ctrl-Break> <lt> <xHH>; directives <snap> and <printer STATE>.\n"
-        "Without a terminal and without --keys, standard input gives the keys and\n"
-        "the final screen goes to standard output.\n"
+        "Without a terminal and without --keys, standard input gives the keys.\n"
+        "Headless, the final screen goes to standard output unless --screen is given.\n"
         "\n"
         "exit status: the program's DOS return code; 0 after a restart; 130 after\n"
         "Ctrl-C or Ctrl-Break; 124 when the keys ran out; 64 a wrong command line;\n"
-        "66 an unreadable --keys-file; 73 a --screen or --trace file that cannot be\n"
-        "written; 78 a machine folder that does not load or is in use.\n";
+        "66 an unreadable --keys-file; 70 the machine failed; 73 a --screen or --trace\n"
+        "file that cannot be written; 78 a machine folder that does not load or is in\n"
+        "use.\n";
     return text;
 }
 

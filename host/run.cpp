@@ -220,7 +220,9 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         remove_leftovers(config);
         if (made) {
             say(name, "made the default machine in " + where.dir.string());
-            if (in_terminal) wait_for_enter(name);
+            // Only where the note is seen: with standard error sent
+            // elsewhere nobody is told to press Enter.
+            if (in_terminal && ::isatty(2)) wait_for_enter(name);
         }
 
         started = true;

@@ -136,6 +136,8 @@ TEST_F(Process, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: diskprep [host options]\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("~/.local/share/pcmaint/machine"), std::string::npos) << r.out;
+    for (const char* status : {"124 when", "64 a wrong", "66 an unreadable", "70 the machine", "73 a --screen", "78 a machine"})
+        EXPECT_NE(r.out.find(status), std::string::npos) << status;
     EXPECT_EQ(r.err, "");
     r = run_process(diskprep, {"--version"});
     EXPECT_EQ(r.status, 0);
