@@ -125,13 +125,18 @@ void create_default_folder(const fs::path& dir) {
 
 namespace {
 
-// The files of the default machine, by name, as first use makes them.
-bool default_machine_file(const fs::path& dir, const std::string& name) {
-    const machine::MachineConfig c = default_config(dir);
-    std::vector<fs::path> files = {dir / machine_toml_name, c.cmos_file, c.printer_output, c.clock_offset_file};
+// machine.toml and every state file the machine names.
+std::vector<fs::path> machine_files(const machine::MachineConfig& c) {
+    std::vector<fs::path> files = {c.folder / machine_toml_name, c.cmos_file, c.clock_offset_file};
+    if (!c.printer_output.empty()) files.push_back(c.printer_output);
     for (const auto& d : c.disks)
         if (d) files.insert(files.end(), {d->image, d->track_store});
-    for (const fs::path& f : files) {
+    return files;
+}
+
+// The files of the default machine, by name, as first use makes them.
+bool default_machine_file(const fs::path& dir, const std::string& name) {
+    for (const fs::path& f : machine_files(default_config(dir))) {
         if (f.filename() == name && f != dir / machine_toml_name) return true;
         if (machine::is_temporary_of(f, dir / name)) return true;
     }
@@ -150,11 +155,7 @@ bool holds_only_first_use_leftovers(const fs::path& dir) {
 }
 
 void remove_leftovers(const machine::MachineConfig& config) {
-    std::vector<fs::path> files = {config.folder / machine_toml_name, config.cmos_file, config.clock_offset_file};
-    if (!config.printer_output.empty()) files.push_back(config.printer_output);
-    for (const auto& d : config.disks)
-        if (d) files.insert(files.end(), {d->image, d->track_store});
-    for (const fs::path& f : files) {
+    for (const fs::path& f : machine_files(config)) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(f.parent_path(), ec))
             if (machine::is_temporary_of(f, e.path()) && !e.is_directory(ec)) ::unlink(e.path().c_str());
