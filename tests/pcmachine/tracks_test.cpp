@@ -358,12 +358,23 @@ TEST(Tracks, AReadOnlyFolderServesAndIsLeftAsItWas) {
     for (const auto& e : fs::directory_iterator(dir)) fs::permissions(e.path(), fs::perms(0444));
     fs::permissions(dir, fs::perms(0555));
 
-    std::vector<std::string> args = {built_file("tools/pcmachine/pcmachine"), "tracks", dir.string()};
-    std::string program = args[0];
-    args.erase(args.begin());
+    std::string program = built_file("tools/pcmachine/pcmachine");
+    std::vector<std::string> args = {"tracks", dir.string()};
     if (::geteuid() == 0) {
+        // A copy the other user can reach, wherever the build lies.
+        const fs::path copy = tmp.path() / "pcmachine";
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms(0755));
+        program = copy.string();
         if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to drop root";
-        args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
+        const std::vector<std::string> as_nobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        std::vector<std::string> probe = as_nobody;
+        probe.insert(probe.end(), {"/bin/sh", "-c", "test -x \"$0\" && test -r \"$1\"", program,
+                                   (dir / "machine.toml").string()});
+        if (run_process("/usr/bin/setpriv", probe).status != 0)
+            GTEST_SKIP() << "the other user cannot reach the temporary folder";
+        args.insert(args.begin(), program);
+        args.insert(args.begin(), as_nobody.begin(), as_nobody.end());
         program = "/usr/bin/setpriv";
     }
     ProcessResult r = run_process(program, args);
