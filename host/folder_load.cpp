@@ -259,7 +259,11 @@ std::string syntax_fault(std::string_view text, const toml::parse_error& e) {
     }
     std::string_view written = rest.substr(0, rest.find('\n'));
     if (written.ends_with('\r')) written.remove_suffix(1);
-    if (written.size() > 60) written = written.substr(0, 60);
+    if (written.size() > 60) {
+        size_t cut = 60;
+        while (cut > 0 && (static_cast<unsigned char>(written[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+        written = written.substr(0, cut);
+    }
     if (!written.empty()) s += ": " + escaped(written);
     return s;
 }

@@ -173,6 +173,9 @@ TEST_F(FolderLoad, EachFaultIsOneLineNamingWhatIsWrong) {
         {"[disk.c]\nimage = 5\ncylinders = 615\nheads = 4\nsectors = 17\n", "'disk.c.image' must be a string"},
     };
     for (const FaultCase& c : cases) EXPECT_EQ(fault(c.toml), c.fault) << c.toml;
+    // A long line is shown in part, never cut inside a character.
+    const std::string cut = fault("video = \"" + std::string(50, 'x') + "\xC3\xA9\n");
+    EXPECT_TRUE(cut.ends_with(": video = \"" + std::string(50, 'x'))) << cut;
 }
 
 TEST_F(FolderLoad, ADefectMustLieOnTheDrive) {
