@@ -1,34 +1,21 @@
 // Machine and fixed-disk queries.
 #include "conlib/queries.h"
 
+#include "conlib/cmos.h"
 #include "platform/bios.h"
-#include "platform/ports.h"
+#include "platform/encodings.h"
 
 namespace conlib {
-
-namespace {
-
-constexpr uint8_t cmos_disk_types = 0x12;
-
-uint8_t read_cmos(uint8_t reg) {
-    platform::port_out(0x70, reg);
-    platform::io_delay();
-    return platform::port_in(0x71);
-}
-
-}  // namespace
 
 uint8_t get_machine_model() {
     const uint8_t model = platform::read_far_byte(0xF000, 0xFFFE);
     return model == 0xFB ? model_xt : model;  // every XT reads FEh
 }
 
+// The cylinder field wraps at 1024 as the 10 bits do.
 uint16_t count_from_highest(uint16_t packed) {
-    uint8_t high = uint8_t(packed >> 8);
-    uint8_t low = uint8_t(packed);
-    high = uint8_t(high + 1);
-    if (high == 0) low = uint8_t((low & 0x3F) | ((low + 0x40) & 0xC0));  // carry into bits 7-6
-    return uint16_t(high << 8 | low);
+    using namespace platform::disk;
+    return uint16_t(pack_cylinder(uint16_t(cylinder_of(packed) + 1)) | sector_of(packed));
 }
 
 DriveGeometry get_drive_geometry(uint8_t drive) {
@@ -42,9 +29,9 @@ DriveGeometry get_drive_geometry(uint8_t drive) {
 Flag drive_installed(uint8_t drive) {
     const bool second = (drive & 1) != 0;
     if (get_machine_model() != model_xt) {
-        const uint8_t types = read_cmos(cmos_disk_types);
+        const uint8_t types = cmos_read(platform::cmos::fixed_disks);
         if (types == 0) return Flag::set;
-        const uint8_t type = second ? (types & 0x0F) : (types >> 4);
+        const uint8_t type = platform::cmos::disk_nibble(types, second ? 1 : 0);
         return type != 0 ? Flag::clear : Flag::set;
     }
     platform::Regs r;
@@ -58,11 +45,11 @@ Flag drive_installed(uint8_t drive) {
 }
 
 StepResult previous_cylinder(uint16_t packed) {
-    const uint16_t sector_bits = packed & 0x3F;
-    uint16_t cylinder = uint16_t((packed >> 8) | ((packed & 0xC0) << 2));
+    using namespace platform::disk;
+    const uint16_t sector_bits = sector_of(packed);
+    const uint16_t cylinder = cylinder_of(packed);
     if (cylinder == 0) return {sector_bits, Flag::set};
-    --cylinder;
-    return {uint16_t((cylinder & 0xFF) << 8 | (cylinder >> 2 & 0xC0) | sector_bits), Flag::clear};
+    return {uint16_t(pack_cylinder(uint16_t(cylinder - 1)) | sector_bits), Flag::clear};
 }
 
 }  // namespace conlib

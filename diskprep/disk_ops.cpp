@@ -13,7 +13,6 @@ namespace diskprep {
 namespace {
 
 constexpr uint8_t fill_byte = 0xF6;
-constexpr uint8_t at_format_al = 0x11;
 
 std::span<uint8_t> id_table() { return {drive_id_table(), sizeof disk_state.sector_id_table}; }
 std::span<uint8_t> buffer() { return disk_state.track_buffer; }
@@ -35,14 +34,6 @@ DiskResult call(platform::Regs& r, std::span<uint8_t> es_bx) {
 bool is_at() { return disk_state.machine_model == conlib::model_at; }
 
 }  // namespace
-
-uint16_t cylinder_to_bios(uint16_t cylinder) {
-    return uint16_t((cylinder & 0xFF) << 8 | (cylinder >> 2 & 0xC0));
-}
-
-uint16_t bios_to_cylinder(uint16_t packed) {
-    return uint16_t(packed >> 8 | (packed & 0xC0) << 2);
-}
 
 uint16_t with_first_sector(uint16_t packed) { return uint16_t((packed & 0xFFC0) | first_sector); }
 

@@ -6,6 +6,7 @@
 
 #include "conlib/flag.h"
 #include "diskprep/disk_state.h"
+#include "platform/encodings.h"
 
 namespace diskprep {
 
@@ -13,11 +14,14 @@ namespace diskprep {
 inline constexpr uint8_t first_sector = 1;
 // A BIOS failure is tried this many times in all on one track.
 inline constexpr int attempts_per_track = 5;
+// 05h on the AT controller always takes AL = 11h, so every format call
+// looks alike (the unconditional passes need no other value).
+inline constexpr uint8_t at_format_al = 0x11;
 
 // --- track_position ---------------------------------------------------
 
-uint16_t cylinder_to_bios(uint16_t cylinder);  // sector field 0
-uint16_t bios_to_cylinder(uint16_t packed);    // sector field dropped
+inline uint16_t cylinder_to_bios(uint16_t cylinder) { return platform::disk::pack_cylinder(cylinder); }  // sector 0
+inline uint16_t bios_to_cylinder(uint16_t packed) { return platform::disk::cylinder_of(packed); }  // sector dropped
 uint16_t with_first_sector(uint16_t packed);   // sector field 1
 
 inline uint16_t track_cylinder(TrackPosition t) { return bios_to_cylinder(t.cylinder_word); }

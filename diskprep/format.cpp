@@ -13,10 +13,6 @@ namespace diskprep {
 
 namespace {
 
-// 05h on the track-by-track road always takes AL = 11h, so every format
-// call there looks alike (the unconditional passes need no other value).
-constexpr uint8_t at_format_al = 0x11;
-
 struct Start {
     bool proceed;
     ItemResult result;

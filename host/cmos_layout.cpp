@@ -2,6 +2,8 @@
 
 namespace host::cmos {
 
+namespace reg = platform::cmos;
+
 namespace {
 constexpr DiskType disk_types[] = {
     {1, 306, 4},  {2, 615, 4},  {3, 615, 6},  {4, 940, 8},  {5, 940, 6},  {6, 615, 4},
@@ -13,9 +15,9 @@ constexpr DiskType disk_types[] = {
 
 std::string_view diskette_name(uint8_t code) {
     switch (code) {
-    case diskette_none: return "none";
-    case diskette_2d: return "2D";
-    case diskette_2hd: return "2HD";
+    case reg::diskette_none: return "none";
+    case reg::diskette_2d: return "2D";
+    case reg::diskette_2hd: return "2HD";
     default: return {};
     }
 }
@@ -32,44 +34,34 @@ int disk_type_for(uint16_t cylinders, uint8_t heads, uint8_t sectors) {
     if (sectors == 17)
         for (const DiskType& t : disk_types)  // ascending: the first is the lowest
             if (t.cylinders == cylinders && t.heads == heads) return t.number;
-    return user_disk_type;
+    return reg::user_disk_type;
 }
 
 int fixed_disk_type(const Image& r, int drive) {
-    uint8_t nibble = drive == 0 ? r[fixed_disks] >> 4 : r[fixed_disks] & 0x0F;
-    if (nibble != 0x0F) return nibble;
-    uint8_t ext = r[drive == 0 ? ext_type_c : ext_type_d];
-    return ext >= 16 && ext <= 47 ? ext : 15;
+    return reg::disk_type_of(reg::disk_nibble(r[reg::fixed_disks], drive), r[reg::ext_type_register(drive)]);
 }
 
 void set_fixed_disk_type(Image& r, int drive, int type) {
-    uint8_t nibble = type >= 16 ? 0x0F : uint8_t(type);
-    r[drive == 0 ? ext_type_c : ext_type_d] = type >= 16 ? uint8_t(type) : 0;
-    if (drive == 0)
-        r[fixed_disks] = uint8_t((r[fixed_disks] & 0x0F) | nibble << 4);
-    else
-        r[fixed_disks] = uint8_t((r[fixed_disks] & 0xF0) | nibble);
+    const reg::DiskTypeCode code = reg::encode_disk_type(uint8_t(type));
+    r[reg::ext_type_register(drive)] = code.ext_type;
+    r[reg::fixed_disks] = reg::with_disk_nibble(r[reg::fixed_disks], drive, code.nibble);
 }
 
 std::string_view video_name(uint8_t code) {
     switch (code & 3) {
-    case video_ega: return "reserved or EGA card";
-    case video_color40: return "colour/graphics card, 40 columns";
-    case video_color80: return "colour/graphics card, 80 columns";
+    case reg::video_ega: return "reserved or EGA card";
+    case reg::video_color40: return "colour/graphics card, 40 columns";
+    case reg::video_color80: return "colour/graphics card, 80 columns";
     default: return "monochrome card, 80 columns";
     }
 }
 
-uint16_t checksum(const Image& r) {
-    unsigned sum = 0;
-    for (int i = sum_first; i <= sum_last; ++i) sum += r[i];
-    return uint16_t(sum);
-}
+uint16_t checksum(const Image& r) { return reg::config_checksum(r.data() + reg::checksum_first); }
 
 void store_checksum(Image& r) {
     uint16_t sum = checksum(r);
-    r[checksum_high] = uint8_t(sum >> 8);
-    r[checksum_low] = uint8_t(sum);
+    r[reg::checksum_high] = uint8_t(sum >> 8);
+    r[reg::checksum_low] = uint8_t(sum);
 }
 
 }  // namespace host::cmos

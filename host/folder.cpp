@@ -194,6 +194,8 @@ void create_missing_state(const machine::MachineConfig& config, const CreateOpti
 
 std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config) {
     using namespace cmos;
+    using namespace platform::cmos;
+    using platform::to_bcd;
     Image r{};
     // The clock registers as the clock chip shows the machine's time; a new
     // folder has no offset yet.

@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "machine/cmos.h"
 #include "machine/machine.h"
 #include "machine/state_file.h"
+#include "platform/encodings.h"
 
 // The clock is a point in time, host time plus the folder's offset. With a
 // fixed clock (--clock) it stands at that point for the run; a program that
@@ -30,6 +32,33 @@ using namespace std::chrono;
 constexpr int64_t offset_limit = int64_t(10000) * 366 * 86400;
 
 std::string label(const std::filesystem::path& p) { return p.filename().string(); }
+
+// The clock's field behind each clock register of the CMOS.
+struct RegisterField {
+    uint8_t index;
+    int ClockTime::*field;
+};
+constexpr RegisterField register_fields[] = {
+    {platform::cmos::seconds, &ClockTime::seconds}, {platform::cmos::minutes, &ClockTime::minutes},
+    {platform::cmos::hours, &ClockTime::hours},     {platform::cmos::weekday, &ClockTime::weekday},
+    {platform::cmos::day, &ClockTime::day},         {platform::cmos::month, &ClockTime::month},
+    {platform::cmos::year, &ClockTime::year},       {platform::cmos::century, &ClockTime::century},
+};
+static_assert(std::size(register_fields) == std::size(platform::cmos::clock_registers));
+
+int ClockTime::*field_of(uint8_t index) {
+    for (const RegisterField& r : register_fields)
+        if (r.index == index) return r.field;
+    return nullptr;
+}
+
+using platform::to_bcd;
+
+// Nullopt when a nibble is above 9.
+std::optional<int> from_bcd(uint8_t bcd) {
+    if (!platform::is_bcd(bcd)) return std::nullopt;
+    return platform::bcd_value(bcd);
+}
 }  // namespace
 
 int64_t load_clock_offset(const std::filesystem::path& file) {
@@ -49,13 +78,6 @@ int64_t load_clock_offset(const std::filesystem::path& file) {
         throw LoadError{label(file), "not a clock offset (a number of seconds)"};
     if (value > offset_limit || value < -offset_limit) throw LoadError{label(file), "clock offset out of range"};
     return value;
-}
-
-uint8_t to_bcd(int value) { return uint8_t((value / 10 % 10) << 4 | value % 10); }
-
-std::optional<int> from_bcd(uint8_t bcd) {
-    if ((bcd >> 4) > 9 || (bcd & 15) > 9) return std::nullopt;
-    return (bcd >> 4) * 10 + (bcd & 15);
 }
 
 ClockTime split_time(sys_seconds t) {
@@ -125,40 +147,15 @@ void Clock::save_offset() {
     if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), offset_file_.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
-bool Clock::is_clock_register(uint8_t index) {
-    switch (index) {
-    case 0x00: case 0x02: case 0x04: case 0x06: case 0x07: case 0x08: case 0x09: case 0x32: return true;
-    default: return false;
-    }
-}
-
 uint8_t Clock::read_register(uint8_t index) const {
-    ClockTime t = split_time(now());
-    switch (index) {
-    case 0x00: return to_bcd(t.seconds);
-    case 0x02: return to_bcd(t.minutes);
-    case 0x04: return to_bcd(t.hours);
-    case 0x06: return to_bcd(t.weekday);
-    case 0x07: return to_bcd(t.day);
-    case 0x08: return to_bcd(t.month);
-    case 0x09: return to_bcd(t.year);
-    case 0x32: return to_bcd(t.century);
-    default: return 0xFF;
-    }
+    int ClockTime::*field = field_of(index);
+    if (!field) return 0xFF;
+    return to_bcd(split_time(now()).*field);
 }
 
 void Clock::write_register(uint8_t index, uint8_t bcd) {
-    int ClockTime::*field = nullptr;
-    switch (index) {
-    case 0x00: field = &ClockTime::seconds; break;
-    case 0x02: field = &ClockTime::minutes; break;
-    case 0x04: field = &ClockTime::hours; break;
-    case 0x07: field = &ClockTime::day; break;
-    case 0x08: field = &ClockTime::month; break;
-    case 0x09: field = &ClockTime::year; break;
-    case 0x32: field = &ClockTime::century; break;
-    default: return;  // the day of the week follows the date
-    }
+    int ClockTime::*field = field_of(index);
+    if (!field || field == &ClockTime::weekday) return;  // the day of the week follows the date
     set_fields({{bcd, field}});
 }
 

@@ -31,9 +31,6 @@ std::optional<std::chrono::sys_seconds> join_time(const ClockTime& t);
 // is missing); throws LoadError for a damaged file.
 int64_t load_clock_offset(const std::filesystem::path& file);
 
-uint8_t to_bcd(int value);          // 0-99
-std::optional<int> from_bcd(uint8_t bcd);  // nullopt when a nibble is above 9
-
 // The host's wall clock, the one a PC's clock chip would show.
 using TimeSource = std::function<std::chrono::sys_seconds()>;
 std::chrono::sys_seconds host_local_time();
@@ -52,12 +49,12 @@ public:
     // the clock registers of the CMOS image up to date.
     void set(std::chrono::sys_seconds t);
 
-    // A CMOS clock register (00h, 02h, 04h, 06h-09h, 32h) as BCD; and a
-    // write of one, which sets that field of the clock. A value that makes
-    // no date or time is not taken; the day of the week follows the date.
+    // A CMOS clock register (platform::cmos::clock_registers) as BCD; and
+    // a write of one, which sets that field of the clock. A value that
+    // makes no date or time is not taken; the day of the week follows the
+    // date.
     uint8_t read_register(uint8_t index) const;
     void write_register(uint8_t index, uint8_t bcd);
-    static bool is_clock_register(uint8_t index);
 
     // Tests give their own host time.
     void set_time_source(TimeSource source) { source_ = std::move(source); }

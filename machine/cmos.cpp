@@ -25,7 +25,7 @@
 namespace machine {
 
 namespace {
-constexpr uint8_t status_a = 0x0A;
+namespace cmos = platform::cmos;
 
 std::string label(const std::filesystem::path& p) { return p.filename().string(); }
 }  // namespace
@@ -59,15 +59,15 @@ void Cmos::store(uint8_t index, uint8_t value) {
 }
 
 uint8_t Cmos::reg(uint8_t index) {
-    index &= 0x3F;
-    if (Clock::is_clock_register(index)) return m_.clock().read_register(index);
-    if (index == status_a) return regs_[index] & 0x7F;
+    index &= cmos::register_mask;
+    if (cmos::is_clock_register(index)) return m_.clock().read_register(index);
+    if (index == cmos::status_a) return regs_[index] & uint8_t(~cmos::status_a_update);
     return regs_[index];
 }
 
 void Cmos::set_reg(uint8_t index, uint8_t value) {
-    index &= 0x3F;
-    if (Clock::is_clock_register(index)) {
+    index &= cmos::register_mask;
+    if (cmos::is_clock_register(index)) {
         m_.clock().write_register(index, value);  // refreshes the image when taken
         return;
     }
@@ -75,7 +75,7 @@ void Cmos::set_reg(uint8_t index, uint8_t value) {
 }
 
 void Cmos::clock_changed() {
-    for (uint8_t index : {0x00, 0x02, 0x04, 0x06, 0x07, 0x08, 0x09, 0x32}) {
+    for (uint8_t index : cmos::clock_registers) {
         uint8_t v = m_.clock().read_register(index);
         if (regs_[index] != v) store(index, v);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "machine/config.h"
+#include "platform/encodings.h"
 
 namespace machine {
 
@@ -12,7 +13,7 @@ class Machine;
 
 class Cmos {
 public:
-    static constexpr int size = 64;
+    static constexpr int size = platform::cmos::register_count;
 
     // Loads cmos.bin (exactly 64 bytes); throws LoadError when it is
     // missing, of another size, or cannot be written.
@@ -22,7 +23,7 @@ public:
     Cmos& operator=(const Cmos&) = delete;
 
     // Port protocol (called by System for ports 70h and 71h).
-    void select(uint8_t reg) { index_ = reg & 0x3F; }
+    void select(uint8_t reg) { index_ = reg & platform::cmos::register_mask; }
     uint8_t selected() const { return index_; }
     uint8_t read_data() { return reg(index_); }
     void write_data(uint8_t value) { set_reg(index_, value); }

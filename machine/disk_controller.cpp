@@ -4,6 +4,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "platform/encodings.h"
 
 // Decisions where the BIOS leaves room:
 // - A call for a drive that is not attached (no [disk.c]/[disk.d], or a
@@ -31,8 +32,8 @@ namespace st = disk_status;
 // freshly formatted track reads as the zeros of a new image.
 constexpr std::array<uint8_t, sector_bytes> at_fill{};
 
-uint16_t packed_cylinder(const platform::Regs& r) { return uint16_t(r.ch | (r.cl & 0xC0) << 2); }
-uint8_t packed_sector(const platform::Regs& r) { return r.cl & 0x3F; }
+uint16_t packed_cylinder(const platform::Regs& r) { return platform::disk::cylinder_of(r.cx()); }
+uint8_t packed_sector(const platform::Regs& r) { return platform::disk::sector_of(r.cx()); }
 
 }  // namespace
 
@@ -145,8 +146,7 @@ uint8_t DiskController::parameters(platform::Regs& r, DiskDrive* d) {
     // The top cylinder is kept for diagnostics: the highest one reported is
     // the physical count less 2 (0 for a drive of fewer than 2 cylinders).
     int highest = g.cylinders >= 2 ? g.cylinders - 2 : 0;
-    r.ch = uint8_t(highest);
-    r.cl = uint8_t((highest >> 2 & 0xC0) | g.sectors);
+    r.set_cx(uint16_t(platform::disk::pack_cylinder(uint16_t(highest)) | g.sectors));
     r.dh = uint8_t(g.heads - 1);
     r.dl = attached;
     return st::ok;

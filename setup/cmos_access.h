@@ -1,11 +1,14 @@
-// CMOS registers through ports 70h (select) and 71h (data).
+// CMOS reads of setup's own: counts kept in two registers and the
+// fixed-disk types. The single registers go through conlib's CMOS access.
 #pragma once
 #include <cstdint>
 
+#include "conlib/cmos.h"
+
 namespace setup {
 
-uint8_t cmos_read(uint8_t reg);
-void cmos_write(uint8_t reg, uint8_t value);
+using conlib::cmos_read;
+using conlib::cmos_write;
 
 // A 16-bit count kept in two registers; the high one is read first.
 uint16_t cmos_read_word(uint8_t high_reg, uint8_t low_reg);

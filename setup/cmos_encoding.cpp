@@ -19,17 +19,6 @@ uint8_t diskette_code_of_char(uint8_t ch) {
     }
 }
 
-uint8_t stored_disk_type(uint8_t nibble, uint8_t ext_type) {
-    nibble &= 0x0F;
-    if (nibble != 0x0F) return nibble;
-    return (ext_type >= 16 && ext_type <= 47) ? ext_type : 15;
-}
-
-DiskTypeCode encode_disk_type(uint8_t type) {
-    if (type >= 16) return {0x0F, type};
-    return {type, 0x00};
-}
-
 const char* video_text(uint8_t code) {
     switch (code & 3) {
     case 0: return "Reserved / EGA Card      ";
@@ -61,12 +50,6 @@ std::optional<uint16_t> main_memory_of_char(uint8_t ch) {
     case '2': return 0x0100;
     default: return std::nullopt;
     }
-}
-
-uint16_t config_checksum(std::span<const uint8_t, reg::checksum_count> regs) {
-    uint16_t sum = 0;
-    for (uint8_t v : regs) sum = uint16_t(sum + v);
-    return sum;
 }
 
 }  // namespace setup

@@ -29,9 +29,9 @@ uint8_t disk_type_of_field(uint8_t col, bool drive_c) {
     uint8_t second = read_cell(disk_row, uint8_t(col + 1));
     if (is_digit(first) && second == ' ') return uint8_t(first - '0');
     if (is_digit(first) && is_digit(second)) return uint8_t(10 * (first - '0') + (second - '0'));
-    uint8_t disks = cmos_read(reg::fixed_disk);
-    if (drive_c) return read_disk_type(uint8_t(disks >> 4), reg::disk_c_ext_type);
-    return read_disk_type(uint8_t(disks & 0x0F), reg::disk_d_ext_type);
+    uint8_t disks = cmos_read(cmos::fixed_disks);
+    if (drive_c) return read_disk_type(cmos::disk_nibble(disks, 0), cmos::ext_type_c);
+    return read_disk_type(cmos::disk_nibble(disks, 1), cmos::ext_type_d);
 }
 
 // The digits from column 28 rightwards, as long as there are digits; no
@@ -45,7 +45,7 @@ uint16_t ext_memory_of_field() {
         kb = uint16_t(kb * 10 + (ch - '0'));
     }
     if (col > ext_memory_col) return kb;
-    return cmos_read_word(reg::ext_high, reg::ext_low);
+    return cmos_read_word(cmos::ext_high, cmos::ext_low);
 }
 
 // BIOS time-of-day set function `ah` (05h date, 03h time).
@@ -60,7 +60,7 @@ void set_clock(uint8_t ah, uint8_t ch, uint8_t cl, uint8_t dh, uint8_t dl) {
 }
 
 void update_equipment(uint8_t (*change)(uint8_t eq, uint8_t value), uint8_t value) {
-    cmos_write(reg::equipment, change(cmos_read(reg::equipment), value));
+    cmos_write(cmos::equipment, change(cmos_read(cmos::equipment), value));
 }
 
 }  // namespace
@@ -88,57 +88,57 @@ void record_setup() {
     // Diskette types and the number of drives.
     uint8_t a = diskette_code_of_char(read_cell(diskette_row, diskette_a_col + 1));
     uint8_t b = diskette_code_of_char(read_cell(diskette_row, diskette_b_col + 1));
-    cmos_write(reg::diskette, uint8_t(a * 16 + b));
-    update_equipment([](uint8_t eq, uint8_t code) { return with_diskette_count(eq, code); }, b);
+    cmos_write(cmos::diskettes, uint8_t(a * 16 + b));
+    update_equipment([](uint8_t eq, uint8_t code) { return cmos::with_diskette_count(eq, code); }, b);
 
     // Fixed disks; a type of 16 or more goes to the extended type register.
-    DiskTypeCode c = encode_disk_type(disk_type_of_field(disk_c_col, true));
-    DiskTypeCode d = encode_disk_type(disk_type_of_field(disk_d_col, false));
-    cmos_write(reg::disk_c_ext_type, 0x00);
-    cmos_write(reg::disk_d_ext_type, 0x00);
-    if (c.ext_type != 0) cmos_write(reg::disk_c_ext_type, c.ext_type);
-    if (d.ext_type != 0) cmos_write(reg::disk_d_ext_type, d.ext_type);
-    cmos_write(reg::fixed_disk, uint8_t(c.nibble * 16 + d.nibble));
+    cmos::DiskTypeCode c = cmos::encode_disk_type(disk_type_of_field(disk_c_col, true));
+    cmos::DiskTypeCode d = cmos::encode_disk_type(disk_type_of_field(disk_d_col, false));
+    cmos_write(cmos::ext_type_c, 0x00);
+    cmos_write(cmos::ext_type_d, 0x00);
+    if (c.ext_type != 0) cmos_write(cmos::ext_type_c, c.ext_type);
+    if (d.ext_type != 0) cmos_write(cmos::ext_type_d, d.ext_type);
+    cmos_write(cmos::fixed_disks, cmos::disk_nibbles(c.nibble, d.nibble));
 
     // Video card.
     uint8_t first = read_cell(video_row, video_col);
     uint8_t at_35 = first == 'C' ? read_cell(video_row, 35) : 0;
-    update_equipment(with_video, video_code_of_chars(first, at_35));
+    update_equipment(cmos::with_video, video_code_of_chars(first, at_35));
 
     // Main memory; a blank field keeps the stored size as it is.
     uint16_t base;
     if (auto kb = main_memory_of_char(read_cell(main_memory_row, main_memory_col))) {
         base = *kb;
     } else {
-        base = cmos_read_word(reg::base_high, reg::base_low);
+        base = cmos_read_word(cmos::base_high, cmos::base_low);
     }
-    cmos_write(reg::base_high, uint8_t(base >> 8));
-    cmos_write(reg::base_low, uint8_t(base));
+    cmos_write(cmos::base_high, uint8_t(base >> 8));
+    cmos_write(cmos::base_low, uint8_t(base));
 
     // Extended memory and its second copy.
     uint16_t ext = ext_memory_of_field();
-    cmos_write(reg::ext_high, uint8_t(ext >> 8));
-    cmos_write(reg::ext_high_copy, uint8_t(ext >> 8));
-    cmos_write(reg::ext_low, uint8_t(ext));
-    cmos_write(reg::ext_low_copy, uint8_t(ext));
+    cmos_write(cmos::ext_high, uint8_t(ext >> 8));
+    cmos_write(cmos::ext_copy_high, uint8_t(ext >> 8));
+    cmos_write(cmos::ext_low, uint8_t(ext));
+    cmos_write(cmos::ext_copy_low, uint8_t(ext));
 
     // Coprocessor.
     bool installed = read_cell(coprocessor_row, coprocessor_col) != 'N';
-    update_equipment([](uint8_t eq, uint8_t bit) { return with_coprocessor(eq, bit != 0); }, installed);
+    update_equipment([](uint8_t eq, uint8_t bit) { return cmos::with_coprocessor(eq, bit != 0); }, installed);
 
-    for (uint8_t r = reg::reserved_first; r <= reg::reserved_last; ++r) cmos_write(r, 0x00);
-    update_equipment([](uint8_t eq, uint8_t) { return finished_equipment(eq); }, 0);
-    cmos_write(reg::reserved_11, 0x00);
-    cmos_write(reg::reserved_13, 0x00);
+    for (uint8_t r = cmos::reserved_first; r <= cmos::reserved_last; ++r) cmos_write(r, 0x00);
+    update_equipment([](uint8_t eq, uint8_t) { return cmos::finished_equipment(eq); }, 0);
+    cmos_write(cmos::reserved_11, 0x00);
+    cmos_write(cmos::reserved_13, 0x00);
 
     // The checksum covers what the chip holds now.
-    uint8_t config[reg::checksum_count];
-    for (int i = 0; i < reg::checksum_count; ++i) config[i] = cmos_read(uint8_t(reg::checksum_first + i));
-    uint16_t sum = config_checksum(config);
-    cmos_write(reg::checksum_high, uint8_t(sum >> 8));
-    cmos_write(reg::checksum_low, uint8_t(sum));
+    uint8_t config[cmos::checksum_count];
+    for (int i = 0; i < cmos::checksum_count; ++i) config[i] = cmos_read(uint8_t(cmos::checksum_first + i));
+    uint16_t sum = cmos::config_checksum(config);
+    cmos_write(cmos::checksum_high, uint8_t(sum >> 8));
+    cmos_write(cmos::checksum_low, uint8_t(sum));
 
-    cmos_write(reg::status_b, status_b_start);
+    cmos_write(cmos::status_b, cmos::status_b_start);
 
     platform::far_jump(0xF000, 0xE05B);  // power-on entry: the self test starts afresh
 }

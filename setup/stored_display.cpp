@@ -70,40 +70,40 @@ void show_clock_time() {
 }
 
 void show_stored_setup() {
-    cmos_write(reg::alarm_seconds, 0x00);
-    cmos_write(reg::alarm_minutes, 0x00);
-    cmos_write(reg::alarm_hours, 0x00);
-    cmos_write(reg::status_b, status_b_start);
-    cmos_write(reg::diagnostic, 0x00);
-    cmos_write(reg::status_a, status_a_start);
+    cmos_write(cmos::alarm_seconds, 0x00);
+    cmos_write(cmos::alarm_minutes, 0x00);
+    cmos_write(cmos::alarm_hours, 0x00);
+    cmos_write(cmos::status_b, cmos::status_b_start);
+    cmos_write(cmos::diagnostic, 0x00);
+    cmos_write(cmos::status_a, cmos::status_a_start);
 
     show_clock_date();
     show_clock_time();
 
-    uint8_t diskettes = cmos_read(reg::diskette);
+    uint8_t diskettes = cmos_read(cmos::diskettes);
     show_diskette(diskette_a_col, uint8_t(diskettes >> 4));
     show_diskette(diskette_b_col, uint8_t(diskettes & 0x0F));
 
-    uint8_t disks = cmos_read(reg::fixed_disk);
-    show_disk_type(disk_c_col, uint8_t(disks >> 4), reg::disk_c_ext_type);
-    show_disk_type(disk_d_col, uint8_t(disks & 0x0F), reg::disk_d_ext_type);
+    uint8_t disks = cmos_read(cmos::fixed_disks);
+    show_disk_type(disk_c_col, cmos::disk_nibble(disks, 0), cmos::ext_type_c);
+    show_disk_type(disk_d_col, cmos::disk_nibble(disks, 1), cmos::ext_type_d);
 
-    uint8_t equipment = cmos_read(reg::equipment);
+    uint8_t equipment = cmos_read(cmos::equipment);
     conlib::set_cursor(video_row, video_col);
-    write_field_text(video_text(uint8_t(equipment >> 4 & 3)));
+    write_field_text(video_text(cmos::equipment_video(equipment)));
 
-    if (const char* text = main_memory_text(cmos_read_word(reg::base_high, reg::base_low))) {
+    if (const char* text = main_memory_text(cmos_read_word(cmos::base_high, cmos::base_low))) {
         conlib::set_cursor(main_memory_row, main_memory_col);
         write_field_text(text);
     }
 
-    uint16_t ext = cmos_read_word(reg::ext_high, reg::ext_low);
+    uint16_t ext = cmos_read_word(cmos::ext_high, cmos::ext_low);
     show_ext_memory(ext);
     ext_memory_kb = ext;
 
-    equipment = cmos_read(reg::equipment);
+    equipment = cmos_read(cmos::equipment);
     conlib::set_cursor(coprocessor_row, coprocessor_col);
-    write_field_text((equipment & 0x02) != 0 ? "Installed" : "Not Installed");
+    write_field_text((equipment & cmos::equip_coprocessor) != 0 ? "Installed" : "Not Installed");
 }
 
 }  // namespace setup

@@ -7,6 +7,7 @@
 namespace {
 
 namespace cm = host::cmos;
+namespace reg = platform::cmos;
 
 TEST(CmosLayout, FixedDiskTypesDecodeWithTheirExtendedRegisters) {
     struct Case {
@@ -19,9 +20,9 @@ TEST(CmosLayout, FixedDiskTypesDecodeWithTheirExtendedRegisters) {
     };
     for (const Case& k : cases) {
         cm::Image r{};
-        r[cm::fixed_disks] = k.r12;
-        r[cm::ext_type_c] = k.r19;
-        r[cm::ext_type_d] = k.r1a;
+        r[reg::fixed_disks] = k.r12;
+        r[reg::ext_type_c] = k.r19;
+        r[reg::ext_type_d] = k.r1a;
         EXPECT_EQ(cm::fixed_disk_type(r, 0), k.c) << std::hex << int(k.r12);
         EXPECT_EQ(cm::fixed_disk_type(r, 1), k.d) << std::hex << int(k.r12);
     }
@@ -31,16 +32,16 @@ TEST(CmosLayout, StoringATypeIsTheReverse) {
     cm::Image r{};
     cm::set_fixed_disk_type(r, 0, 32);
     cm::set_fixed_disk_type(r, 1, 3);
-    EXPECT_EQ(r[cm::fixed_disks], 0xF3);
-    EXPECT_EQ(r[cm::ext_type_c], 0x20);
-    EXPECT_EQ(r[cm::ext_type_d], 0x00);
+    EXPECT_EQ(r[reg::fixed_disks], 0xF3);
+    EXPECT_EQ(r[reg::ext_type_c], 0x20);
+    EXPECT_EQ(r[reg::ext_type_d], 0x00);
     cm::set_fixed_disk_type(r, 0, 15);  // nibble Fh, 00h beside it: reads back as 15
-    EXPECT_EQ(r[cm::fixed_disks], 0xF3);
-    EXPECT_EQ(r[cm::ext_type_c], 0x00);
+    EXPECT_EQ(r[reg::fixed_disks], 0xF3);
+    EXPECT_EQ(r[reg::ext_type_c], 0x00);
     EXPECT_EQ(cm::fixed_disk_type(r, 0), 15);
     cm::set_fixed_disk_type(r, 1, 47);
-    EXPECT_EQ(r[cm::fixed_disks], 0xFF);
-    EXPECT_EQ(r[cm::ext_type_d], 0x2F);
+    EXPECT_EQ(r[reg::fixed_disks], 0xFF);
+    EXPECT_EQ(r[reg::ext_type_d], 0x2F);
 }
 
 TEST(CmosLayout, TheLowestStandardTypeOfAGeometry) {
@@ -65,8 +66,8 @@ TEST(CmosLayout, ChecksumOfTheWorkedExample) {
     r[0x30] = 0x55;  // outside the sum, as are the clock registers
     r[0x00] = 0x59;
     cm::store_checksum(r);
-    EXPECT_EQ(r[cm::checksum_high], 0x01);
-    EXPECT_EQ(r[cm::checksum_low], 0x25);
+    EXPECT_EQ(r[reg::checksum_high], 0x01);
+    EXPECT_EQ(r[reg::checksum_low], 0x25);
 }
 
 machine::MachineConfig with_drives(std::optional<machine::DriveSpec> c, std::optional<machine::DriveSpec> d) {
@@ -110,31 +111,31 @@ TEST(DefaultCmos, ConfigurationForEachMachine) {
     };
     for (const Case& k : cases) {
         cm::Image r = host::default_cmos(k.config);
-        EXPECT_EQ(r[cm::fixed_disks], k.r12) << k.what;
-        EXPECT_EQ(r[cm::ext_type_c], k.r19) << k.what;
-        EXPECT_EQ(r[cm::ext_type_d], k.r1a) << k.what;
-        EXPECT_EQ(r[cm::equipment], k.r14) << k.what;
-        EXPECT_EQ(r[cm::diskettes], 0x20) << k.what;
-        EXPECT_EQ(cm::word(r, cm::base_low), 640) << k.what;
-        EXPECT_EQ(cm::word(r, cm::ext_low), 384) << k.what;
-        EXPECT_EQ(cm::word(r, cm::ext_copy_low), 384) << k.what;
+        EXPECT_EQ(r[reg::fixed_disks], k.r12) << k.what;
+        EXPECT_EQ(r[reg::ext_type_c], k.r19) << k.what;
+        EXPECT_EQ(r[reg::ext_type_d], k.r1a) << k.what;
+        EXPECT_EQ(r[reg::equipment], k.r14) << k.what;
+        EXPECT_EQ(r[reg::diskettes], 0x20) << k.what;
+        EXPECT_EQ(cm::word(r, reg::base_low), 640) << k.what;
+        EXPECT_EQ(cm::word(r, reg::ext_low), 384) << k.what;
+        EXPECT_EQ(cm::word(r, reg::ext_copy_low), 384) << k.what;
         EXPECT_EQ(cm::stored_checksum(r), cm::checksum(r)) << k.what;
     }
 }
 
 TEST(DefaultCmos, ClockRegistersInBcdFromTheMachinesClock) {
     cm::Image r = host::default_cmos(with_drives(std::nullopt, std::nullopt));
-    EXPECT_EQ(r[cm::seconds], 0x05);
-    EXPECT_EQ(r[cm::minutes], 0x59);
-    EXPECT_EQ(r[cm::hours], 0x23);
-    EXPECT_EQ(r[cm::day], 0x25);
-    EXPECT_EQ(r[cm::month], 0x12);
-    EXPECT_EQ(r[cm::year], 0x87);
-    EXPECT_EQ(r[cm::century], 0x19);
-    EXPECT_EQ(r[cm::weekday], 0x06);  // a Friday, Sunday being 1
-    EXPECT_EQ(r[cm::status_a], 0x26);
-    EXPECT_EQ(r[cm::status_b], 0x02);
-    EXPECT_EQ(r[cm::status_d], 0x80);
+    EXPECT_EQ(r[reg::seconds], 0x05);
+    EXPECT_EQ(r[reg::minutes], 0x59);
+    EXPECT_EQ(r[reg::hours], 0x23);
+    EXPECT_EQ(r[reg::day], 0x25);
+    EXPECT_EQ(r[reg::month], 0x12);
+    EXPECT_EQ(r[reg::year], 0x87);
+    EXPECT_EQ(r[reg::century], 0x19);
+    EXPECT_EQ(r[reg::weekday], 0x06);  // a Friday, Sunday being 1
+    EXPECT_EQ(r[reg::status_a], 0x26);
+    EXPECT_EQ(r[reg::status_b], 0x02);
+    EXPECT_EQ(r[reg::status_d], 0x80);
 }
 
 }  // namespace

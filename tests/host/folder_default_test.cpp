@@ -15,6 +15,7 @@ namespace {
 using namespace testsupport;
 namespace fs = std::filesystem;
 namespace cm = host::cmos;
+namespace reg = platform::cmos;
 
 cm::Image read_cmos(const fs::path& p) {
     std::string s = read_file(p);
@@ -78,20 +79,20 @@ TEST(DefaultFolder, CmosHoldsTheMachinesConfiguration) {
     TempDir tmp;
     host::create_default_folder(tmp.path());
     cm::Image r = read_cmos(tmp.path() / "cmos.bin");
-    EXPECT_EQ(r[cm::status_a], 0x26);
-    EXPECT_EQ(r[cm::status_b], 0x02);
-    EXPECT_EQ(r[cm::status_d], 0x80);
-    EXPECT_EQ(r[cm::diagnostic], 0x00);
-    EXPECT_EQ(r[cm::diskettes], 0x20);  // A 2HD, B none
-    EXPECT_EQ(r[cm::fixed_disks], 0x20);  // C type 2, D none
-    EXPECT_EQ(r[cm::ext_type_c], 0x00);
-    EXPECT_EQ(r[cm::equipment], 0x23);  // diskettes, coprocessor, colour 80, one drive
-    EXPECT_EQ(cm::word(r, cm::base_low), 640);
-    EXPECT_EQ(cm::word(r, cm::ext_low), 384);
-    EXPECT_EQ(cm::word(r, cm::ext_copy_low), 384);
+    EXPECT_EQ(r[reg::status_a], 0x26);
+    EXPECT_EQ(r[reg::status_b], 0x02);
+    EXPECT_EQ(r[reg::status_d], 0x80);
+    EXPECT_EQ(r[reg::diagnostic], 0x00);
+    EXPECT_EQ(r[reg::diskettes], 0x20);  // A 2HD, B none
+    EXPECT_EQ(r[reg::fixed_disks], 0x20);  // C type 2, D none
+    EXPECT_EQ(r[reg::ext_type_c], 0x00);
+    EXPECT_EQ(r[reg::equipment], 0x23);  // diskettes, coprocessor, colour 80, one drive
+    EXPECT_EQ(cm::word(r, reg::base_low), 640);
+    EXPECT_EQ(cm::word(r, reg::ext_low), 384);
+    EXPECT_EQ(cm::word(r, reg::ext_copy_low), 384);
     EXPECT_EQ(cm::stored_checksum(r), cm::checksum(r));
     EXPECT_EQ(cm::stored_checksum(r), 0x20 + 0x20 + 0x23 + 0x80 + 0x02 + 0x80 + 0x01);
-    for (uint8_t reg : {cm::seconds, cm::minutes, cm::hours, cm::day, cm::month, cm::year, cm::century})
+    for (uint8_t reg : {reg::seconds, reg::minutes, reg::hours, reg::day, reg::month, reg::year, reg::century})
         EXPECT_TRUE((r[reg] & 0x0F) <= 9 && (r[reg] >> 4) <= 9) << int(reg);
 }
 
@@ -132,7 +133,7 @@ TEST(MissingState, ExistingFilesAreNeverOverwritten) {
 
     fs::remove(c.cmos_file);
     host::create_missing_state(c, host::CreateOptions{});
-    EXPECT_EQ(read_cmos(c.cmos_file)[cm::fixed_disks], 0x20);
+    EXPECT_EQ(read_cmos(c.cmos_file)[reg::fixed_disks], 0x20);
     EXPECT_EQ(read_file(c.printer_output), "printed");
 }
 
@@ -153,9 +154,9 @@ TEST(MissingState, UnformattedAndMarkedTracksAsAsked) {
     EXPECT_EQ(fd.tracks, 10u);
     EXPECT_EQ(fd.with_bad_marks, 2u);
     cm::Image r = read_cmos(c.cmos_file);
-    EXPECT_EQ(r[cm::fixed_disks], 0xFF);  // neither geometry is a standard type: 47 and 47
-    EXPECT_EQ(r[cm::ext_type_c], 47);
-    EXPECT_EQ(r[cm::ext_type_d], 47);
+    EXPECT_EQ(r[reg::fixed_disks], 0xFF);  // neither geometry is a standard type: 47 and 47
+    EXPECT_EQ(r[reg::ext_type_c], 47);
+    EXPECT_EQ(r[reg::ext_type_d], 47);
 }
 
 TEST(MissingState, FilesInSubfoldersGetTheirSubfolders) {

@@ -180,10 +180,7 @@ TEST(Clock, TraceHasTheResultsOfReadsAndTheValuesOfSets) {
               "{\"dev\":\"clock\",\"ah\":3,\"ch\":37,\"cl\":0,\"dh\":0,\"dl\":0,\"cf\":1}\n");
 }
 
-TEST(ClockFields, BcdAndCalendar) {
-    EXPECT_EQ(machine::to_bcd(59), 0x59);
-    EXPECT_EQ(machine::from_bcd(0x87), 87);
-    EXPECT_FALSE(machine::from_bcd(0x1A));
+TEST(ClockFields, Calendar) {
     machine::ClockTime t = machine::split_time(at(2000, 2, 29, 23, 59, 58));
     EXPECT_EQ(t.century, 20);
     EXPECT_EQ(t.year, 0);

@@ -59,7 +59,7 @@ TEST(SetupRecording, FormReadBackIntoRegisters) {
         ASSERT_EQ(r.reason, machine::EndReason::restart) << c.name;
         CmosImage after = m.cmos();
         for (auto [reg, value] : c.recorded) EXPECT_EQ(after[reg], value) << c.name << " register " << std::hex << reg;
-        uint16_t sum = setup::config_checksum(std::span<const uint8_t, 30>(after.data() + 0x10, 30));
+        uint16_t sum = platform::cmos::config_checksum(after.data() + platform::cmos::checksum_first);
         EXPECT_EQ(after[0x2E], sum >> 8) << c.name;
         EXPECT_EQ(after[0x2F], sum & 0xFF) << c.name;
         EXPECT_EQ(after[0x0B], 0x02) << c.name;

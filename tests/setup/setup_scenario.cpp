@@ -26,7 +26,7 @@ CmosImage base_cmos() {
 }
 
 void seal(CmosImage& regs) {
-    uint16_t sum = setup::config_checksum(std::span<const uint8_t, 30>(regs.data() + 0x10, 30));
+    uint16_t sum = platform::cmos::config_checksum(regs.data() + platform::cmos::checksum_first);
     regs[0x2E] = uint8_t(sum >> 8);
     regs[0x2F] = uint8_t(sum);
 }

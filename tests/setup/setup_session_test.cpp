@@ -98,7 +98,7 @@ TEST(SetupSession, EveryItemChangedRecordedAndShownAgain) {
     CmosImage stored = m.cmos();
     CmosImage expected = recorded_image();
     for (int reg = 0x10; reg <= 0x31; ++reg) EXPECT_EQ(stored[reg], expected[reg]) << std::hex << reg;
-    uint16_t sum = setup::config_checksum(std::span<const uint8_t, 30>(stored.data() + 0x10, 30));
+    uint16_t sum = platform::cmos::config_checksum(stored.data() + platform::cmos::checksum_first);
     EXPECT_EQ(stored[0x2E], sum >> 8);
     EXPECT_EQ(stored[0x2F], sum & 0xFF);
 

@@ -52,7 +52,7 @@ int cmos_command(const Args& args) {
         const uint8_t byte = uint8_t(*value);
         write_cmos_bytes(c.cmos_file, reg, &byte, 1);
         lock.keep();
-        if (reg >= host::cmos::sum_first && reg <= host::cmos::sum_last)
+        if (reg >= platform::cmos::checksum_first && reg <= platform::cmos::checksum_last)
             std::cerr << "pcmachine: the checksum in 2Eh/2Fh is as it was (pcmachine cmos DIR fix-checksum sets it)\n";
         return exit_ok;
     }
@@ -61,7 +61,7 @@ int cmos_command(const Args& args) {
     machine::MachineConfig c = host::load_folder(dir);
     auto r = read_cmos_file(c.cmos_file);
     host::cmos::store_checksum(r);
-    write_cmos_bytes(c.cmos_file, host::cmos::checksum_high, &r[host::cmos::checksum_high], 2);
+    write_cmos_bytes(c.cmos_file, platform::cmos::checksum_high, &r[platform::cmos::checksum_high], 2);
     lock.keep();
     std::cout << "checksum 2Eh/2Fh = " << hex4(host::cmos::stored_checksum(r)) << "\n";
     return exit_ok;

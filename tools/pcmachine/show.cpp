@@ -16,6 +16,7 @@ namespace pcmachine {
 namespace {
 
 using namespace host::cmos;
+using namespace platform::cmos;
 
 std::string name_in(const machine::MachineConfig& c, const std::filesystem::path& p) {
     return p.lexically_relative(c.folder).generic_string();
