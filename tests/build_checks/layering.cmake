@@ -1,0 +1,51 @@
+# The layering of the tree, held by a test: every project include of a
+# folder's sources must come from a folder that the layer may use.
+#   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
+# Programs reach the machine only through platform/; the machine knows no
+# host; nothing below the host knows a program. A program's main.cpp is
+# the Linux executable's entry, which hands the program to the host.
+set(layers
+  "platform:platform"
+  "conlib:platform conlib"
+  "diskprep:platform conlib diskprep"
+  "setup:platform conlib setup"
+  "coprotest:platform conlib coprotest"
+  "machine:platform machine"
+  "host:platform machine host"
+  "tools/pcmachine:platform machine host tools/pcmachine")
+
+set(faults "")
+foreach(layer IN LISTS layers)
+  string(REPLACE ":" ";" parts "${layer}")
+  list(GET parts 0 folder)
+  list(GET parts 1 allowed)
+  string(REPLACE " " ";" allowed "${allowed}")
+  file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    set(may_use ${allowed})
+    get_filename_component(base "${source}" NAME)
+    if(base STREQUAL "main.cpp")
+      list(APPEND may_use host)
+    endif()
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+      set(ok FALSE)
+      foreach(root IN LISTS may_use)
+        string(LENGTH "${root}/" n)
+        string(SUBSTRING "${included}" 0 ${n} head)
+        if(head STREQUAL "${root}/")
+          set(ok TRUE)
+        endif()
+      endforeach()
+      if(NOT ok)
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+        string(APPEND faults "${name}: includes \"${included}\", outside ${folder}'s layers (${allowed})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "${faults}")
+endif()
