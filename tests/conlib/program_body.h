@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/headless.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_machine.h"
 
 namespace conlibtest {
@@ -28,12 +29,7 @@ inline host::RunResult run(testsupport::TempMachine& tm, std::function<void()> b
     return r;
 }
 
-// Row text as the cells hold it, trailing blanks cut.
-inline std::string row_text(const host::Snapshot& s, int row) {
-    std::string t = s.raw_rows[size_t(row)];
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
+using testsupport::row_text;
 
 // The attribute of one cell.
 inline int attr_at(const host::Snapshot& s, int row, int col) {

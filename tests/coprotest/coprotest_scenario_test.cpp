@@ -2,13 +2,13 @@
 // what the coprocessor and the machine-status word saw.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "coprotest/coprotest.h"
 #include "machine/fpu.h"
 #include "machine/trace.h"
 #include "tests/support/temp_machine.h"
+#include "tests/support/trace.h"
 
 namespace {
 
@@ -107,9 +107,8 @@ TEST(Coprotest, StatusWordsOfASoundPass) {
     TempMachine pc(emulated());
     Outcome r = run(pc, "", "");
     std::string stores;
-    for (size_t at = r.trace.find("\"op\":\"fnstsw\""); at != std::string::npos;
-         at = r.trace.find("\"op\":\"fnstsw\"", at + 1))
-        stores += r.trace.substr(at + 22, r.trace.find('}', at) - at - 22) + " ";
+    for (const testsupport::TraceLine& line : testsupport::read_trace(r.trace, "fpu"))
+        if (line.text("op") == "fnstsw") stores += line.raw("value") + " ";
     // 3801h underflow, 3000h stack top 6, 3005h zero divide and invalid.
     EXPECT_EQ(stores, "0 0 14337 14337 12288 12288 12293 14337 14336 12288 12289 12288 ");
 }
@@ -119,15 +118,15 @@ TEST(Coprotest, StatusWordsOfASoundPass) {
 // operations with their WAITs, and the end sequence.
 std::string calls(const std::string& trace) {
     std::string out;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        size_t op = line.find("\"op\":\"");
-        if (op == std::string::npos || line.find("\"dev\":\"port\"") != std::string::npos) continue;
-        size_t name_end = line.find('"', op + 6);
-        out += line.substr(op + 6, name_end - op - 6);
-        for (size_t at = line.find(':', name_end); at != std::string::npos; at = line.find(':', at + 1))
-            out += ' ' + line.substr(at + 1, line.find_first_of(",}", at) - at - 1);
-        if (line.find("\"stored\":0") != std::string::npos) out += " (nothing stored)";
+    for (const testsupport::TraceLine& line : testsupport::read_trace(trace)) {
+        if (!line.has("op") || line.is("port")) continue;
+        out += line.text("op");
+        bool after_op = false;
+        for (const auto& [key, value] : line.fields()) {
+            if (after_op) out += ' ' + value;
+            after_op = after_op || key == "op";
+        }
+        if (line.num("stored") == 0) out += " (nothing stored)";
         out += "; ";
     }
     return out;

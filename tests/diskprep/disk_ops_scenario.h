@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +13,10 @@
 #include "host/headless.h"
 #include "machine/disk_store.h"
 #include "machine/trace.h"
+#include "platform/encodings.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_machine.h"
+#include "tests/support/trace.h"
 
 namespace diskprep_scenario {
 
@@ -23,48 +24,25 @@ struct DiskCall {
     int ah = -1, al = -1, cx = -1, dx = -1, cf = -1, status = -1;
     std::string ids;  // the "ids" array of a format call, as written
 
-    int cylinder() const { return (cx >> 8) | (cx & 0xC0) << 2; }
-    int sector() const { return cx & 0x3F; }
+    int cylinder() const { return platform::disk::cylinder_of(uint16_t(cx)); }
+    int sector() const { return platform::disk::sector_of(uint16_t(cx)); }
     int head() const { return dx >> 8; }
     int drive() const { return dx & 0xFF; }
     bool is(int function, int cyl, int hd) const { return ah == function && cylinder() == cyl && head() == hd; }
 };
 
-inline int json_int(const std::string& line, const char* key) {
-    std::string k = std::string("\"") + key + "\":";
-    size_t at = line.find(k);
-    if (at == std::string::npos) return -1;
-    return int(std::strtol(line.c_str() + at + k.size(), nullptr, 10));
-}
-
-inline std::string json_array(const std::string& line, const char* key) {
-    std::string k = std::string("\"") + key + "\":";
-    size_t at = line.find(k);
-    if (at == std::string::npos) return {};
-    size_t start = at + k.size();
-    int depth = 0;
-    for (size_t i = start; i < line.size(); ++i) {
-        if (line[i] == '[') ++depth;
-        if (line[i] == ']' && --depth == 0) return line.substr(start, i + 1 - start);
-    }
-    return {};
-}
-
 // The disk calls of a trace, in order. Function 08h (geometry) included.
 inline std::vector<DiskCall> disk_calls(const std::string& trace) {
     std::vector<DiskCall> calls;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("\"dev\":\"disk\"") == std::string::npos) continue;
+    for (const testsupport::TraceLine& line : testsupport::read_trace(trace, "disk")) {
         DiskCall c;
-        c.ah = json_int(line, "ah");
-        c.al = json_int(line, "al");
-        c.cx = json_int(line, "cx");
-        c.dx = json_int(line, "dx");
-        c.cf = json_int(line, "cf");
-        c.status = json_int(line, "status");
-        c.ids = json_array(line, "ids");
+        c.ah = int(line.num("ah"));
+        c.al = int(line.num("al"));
+        c.cx = int(line.num("cx"));
+        c.dx = int(line.num("dx"));
+        c.cf = int(line.num("cf"));
+        c.status = int(line.num("status"));
+        c.ids = line.raw("ids");
         calls.push_back(c);
     }
     return calls;
@@ -117,37 +95,35 @@ inline std::string ids_text(int flag, const std::vector<int>& sectors) {
 // and disk devices.
 inline std::string console_script(const std::string& trace) {
     std::string out;
-    std::istringstream in(trace);
-    std::string line;
     char buf[16];
-    while (std::getline(in, line)) {
-        int ah = json_int(line, "ah");
-        if (line.find("\"dev\":\"dos\"") != std::string::npos) {
+    for (const testsupport::TraceLine& line : testsupport::read_trace(trace)) {
+        long ah = line.num("ah");
+        if (line.is("dos")) {
             if (ah == 0x02) {
-                out += char(json_int(line, "dl"));
+                out += char(line.num("dl"));
             } else if (ah == 0x0B) {
                 out += "{flush}";
             } else if (ah == 0x0A) {
-                out += "{line " + std::to_string(json_int(line, "capacity")) + "}";
+                out += "{line " + std::to_string(line.num("capacity")) + "}";
             } else if (ah == 0x08) {
                 out += "{key}";
             } else {
-                std::snprintf(buf, sizeof buf, "{dos %02X}", ah);
+                std::snprintf(buf, sizeof buf, "{dos %02lX}", ah);
                 out += buf;
             }
-        } else if (line.find("\"dev\":\"video\"") != std::string::npos) {
+        } else if (line.is("video")) {
             if (ah == 0x02) {
-                out += "{at " + std::to_string(json_int(line, "dh")) + "," + std::to_string(json_int(line, "dl")) + "}";
+                out += "{at " + std::to_string(line.num("dh")) + "," + std::to_string(line.num("dl")) + "}";
             } else if (ah == 0x06) {
-                out += json_int(line, "al") == 0 ? "{clear}" : "{scroll}";
+                out += line.num("al") == 0 ? "{clear}" : "{scroll}";
             } else if (ah != 0x03 && ah != 0x08 && ah != 0x0F) {
-                std::snprintf(buf, sizeof buf, "{video %02X}", ah);
+                std::snprintf(buf, sizeof buf, "{video %02lX}", ah);
                 out += buf;
             }
-        } else if (line.find("\"dev\":\"kbd\"") != std::string::npos) {
+        } else if (line.is("kbd")) {
             out += "{bios key}";
-        } else if (line.find("\"dev\":\"disk\"") != std::string::npos) {
-            std::snprintf(buf, sizeof buf, "{disk %02X}", ah);
+        } else if (line.is("disk")) {
+            std::snprintf(buf, sizeof buf, "{disk %02lX}", ah);
             out += buf;
         }
     }
@@ -158,12 +134,7 @@ inline std::string cells(const host::Snapshot& s, int row, int col, size_t n) {
     return s.raw_rows[row].substr(size_t(col), n);
 }
 
-// The row without its trailing blanks.
-inline std::string row_text(const host::Snapshot& s, int row) {
-    std::string r = s.raw_rows[row];
-    while (!r.empty() && r.back() == ' ') r.pop_back();
-    return r;
-}
+using testsupport::row_text;
 
 // How many calls of a disk function the trace holds, and how many of them
 // came right after the progress line (cursor to row 2 column 18, then to
@@ -176,15 +147,13 @@ struct ProgressCount {
 inline ProgressCount progress_before(const std::string& trace, int function) {
     ProgressCount count;
     int progress = 0;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("\"dev\":\"video\"") != std::string::npos && json_int(line, "ah") == 2) {
-            int at = json_int(line, "dh") << 8 | json_int(line, "dl");
+    for (const testsupport::TraceLine& line : testsupport::read_trace(trace)) {
+        if (line.is("video") && line.num("ah") == 2) {
+            long at = line.num("dh") << 8 | line.num("dl");
             progress = at == 0x0212 ? 1 : (at == 0x0220 && progress == 1 ? 2 : 0);
         }
-        if (line.find("\"dev\":\"disk\"") != std::string::npos) {
-            if (json_int(line, "ah") == function) {
+        if (line.is("disk")) {
+            if (line.num("ah") == function) {
                 ++count.calls;
                 if (progress == 2) ++count.after_progress;
             }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "setup/cmos_encoding.h"
+#include "tests/support/trace.h"
 #include "setup/setup.h"
 
 namespace setup_test {
@@ -38,22 +39,16 @@ testsupport::MachineOptions options_with(const CmosImage& cmos, uint8_t rom_byte
     return o;
 }
 
-long trace_number(std::string_view line, std::string_view key) {
-    std::string pattern = "\"" + std::string(key) + "\":";
-    size_t at = line.find(pattern);
-    if (at == std::string_view::npos) return -1;
-    return std::strtol(std::string(line.substr(at + pattern.size(), 12)).c_str(), nullptr, 10);
-}
+long trace_number(std::string_view line, std::string_view key) { return testsupport::TraceLine(line).num(key); }
 
 std::vector<std::string_view> trace_lines(const std::string& trace, std::string_view dev) {
-    std::string tag = "\"dev\":\"" + std::string(dev) + "\"";
     std::vector<std::string_view> lines;
     size_t start = 0;
     while (start < trace.size()) {
         size_t end = trace.find('\n', start);
         if (end == std::string::npos) end = trace.size();
         std::string_view line(trace.data() + start, end - start);
-        if (dev.empty() || line.find(tag) != std::string_view::npos) lines.push_back(line);
+        if (dev.empty() || testsupport::TraceLine(line).is(dev)) lines.push_back(line);
         start = end + 1;
     }
     return lines;
@@ -82,12 +77,6 @@ std::string cells(const host::Snapshot& s, int row, int col, int len) { return s
 
 uint8_t attr_at(const host::Snapshot& s, int row, int col) {
     return uint8_t(std::strtoul(s.attrs[row].substr(2 * col, 2).c_str(), nullptr, 16));
-}
-
-std::string row_text(const host::Snapshot& s, int row) {
-    std::string t = s.raw_rows[row];
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
 }
 
 std::string repeat_key(std::string_view key, int n) {

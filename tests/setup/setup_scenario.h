@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_machine.h"
 
 namespace setup_test {
@@ -55,7 +56,7 @@ std::vector<ClockCall> clock_calls(const std::string& trace, int ah);
 std::string cells(const host::Snapshot& s, int row, int col, int len);
 uint8_t attr_at(const host::Snapshot& s, int row, int col);
 // Row text without trailing blanks.
-std::string row_text(const host::Snapshot& s, int row);
+using testsupport::row_text;
 
 // A key name typed n times, and the Enters that walk from the date field
 // to `field` in reading order.

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "terminal_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/trace.h"
 #include "tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -23,16 +25,22 @@ std::string row(const std::string& screen, int n) { return termtest::screen_row(
 // them, and its flush (status checks and reads until none is left) takes
 // every one of them, not only the first.
 TEST_F(TerminalRun, AFlushTakesEveryKeyTypedAhead) {
-    TmuxSession s(program("diskprep"));
+    const fs::path trace = dir_ / "trace.jsonl";
+    TmuxSession s(program("diskprep", "--trace " + trace.string() + " --trace-devices disk"));
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.send("-l '2\rc\ryyy'");  // one write: the last three are type-ahead at the flush
     ASSERT_TRUE(s.wait_for("To cancel,  enter N.")) << s.capture();
-    EXPECT_FALSE(s.wait_for("Current cylinder", std::chrono::milliseconds(300))) << s.capture();
     EXPECT_EQ(row(s.capture(), 3), "");  // no answer typed in yet
     s.send("n Enter");
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.send("0 Enter");
     expect_ended(s, 0);
+    // The scan never started: no 'y' was left for its question, only the
+    // geometry call touched the disk.
+    std::string text = testsupport::read_file(trace);
+    std::vector<testsupport::TraceLine> disk = testsupport::read_trace(text, "disk");
+    ASSERT_FALSE(disk.empty()) << text;
+    for (const testsupport::TraceLine& line : disk) EXPECT_EQ(line.num("ah"), 0x08) << text;
 }
 
 TEST_F(TerminalRun, RedirectedStandardOutputStillShowsTheScreenOnTheTerminal) {
