@@ -3,7 +3,8 @@
 #   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
 # Programs reach the machine only through platform/; the machine knows no
 # host; nothing below the host knows a program. A program's main.cpp is
-# the Linux executable's entry, which hands the program to the host.
+# the Linux executable's entry, which hands the program to the host. An
+# entry ending in .h allows that one header only.
 set(layers
   "platform:platform"
   "conlib:platform conlib"
@@ -12,7 +13,9 @@ set(layers
   "coprotest:platform conlib coprotest"
   "machine:platform machine"
   "host:platform machine host"
-  "tools/pcmachine:platform machine host tools/pcmachine")
+  "tools/pcmachine:platform machine host tools/pcmachine"
+  "platform/dos:platform"
+  "bootdisk:platform bootdisk machine/dos_console_rules.h")
 
 set(faults "")
 foreach(layer IN LISTS layers)
@@ -32,10 +35,16 @@ foreach(layer IN LISTS layers)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
       set(ok FALSE)
       foreach(root IN LISTS may_use)
-        string(LENGTH "${root}/" n)
-        string(SUBSTRING "${included}" 0 ${n} head)
-        if(head STREQUAL "${root}/")
-          set(ok TRUE)
+        if(root MATCHES "\\.h$")
+          if(included STREQUAL root)
+            set(ok TRUE)
+          endif()
+        else()
+          string(LENGTH "${root}/" n)
+          string(SUBSTRING "${included}" 0 ${n} head)
+          if(head STREQUAL "${root}/")
+            set(ok TRUE)
+          endif()
         endif()
       endforeach()
       if(NOT ok)
