@@ -10,6 +10,7 @@ namespace {
 
 using namespace pcmachine;
 namespace cmos = host::cmos;
+namespace reg = platform::cmos;
 using std::chrono::sys_days;
 
 const auto clock_at = sys_days{std::chrono::year{1987} / 12 / 5} + std::chrono::hours{9} + std::chrono::minutes{7} +
@@ -45,7 +46,7 @@ TEST(QemuArgs, DrivesAtTheirGeometryClockPrinterAndMemory) {
 TEST(QemuArgs, CopiesADisketteAndCommasInPaths) {
     machine::MachineConfig c = host::default_config("/m/pc");
     cmos::Image r = host::default_cmos(c);
-    cmos::set_word(r, cmos::ext_low, 15360);  // 16 MB in all
+    cmos::set_word(r, reg::ext_low, 15360);  // 16 MB in all
     EmulatorFiles f;
     f.drive_images[0] = "/run/a,b/c.img";
     f.floppy = "/run/boot.img";
@@ -184,7 +185,7 @@ TEST(BochsCmos, TypesBochsStopsOnBecomeType47) {
 TEST(BochsCmos, AnAbsentDriveHasNoTypeAndADisketteBootIsA144) {
     machine::MachineConfig c = host::default_config("/m/pc");
     cmos::Image r = host::default_cmos(c);
-    r[cmos::fixed_disks] = 0x23;  // a stored type for a drive D the folder has not
+    r[reg::fixed_disks] = 0x23;  // a stored type for a drive D the folder has not
     const auto b = bochs_cmos(c, r, true);
     EXPECT_EQ(b[0x12], 0x20);
     EXPECT_EQ(b[0x1A], 0);

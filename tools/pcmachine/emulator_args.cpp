@@ -14,6 +14,7 @@ namespace pcmachine {
 namespace {
 
 using namespace host::cmos;
+using namespace platform::cmos;
 
 // Whole megabytes for the first megabyte plus the CMOS's extended memory;
 // at least 2, which both BIOSes need for their own tables.
