@@ -1,10 +1,5 @@
 // pcmachine export: the folder's PC as a QEMU command line or a Bochs
 // config, for a person to start the emulator by hand.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "host/folder.h"
@@ -14,36 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace pcmachine {
-
-namespace {
-
-[[noreturn]] void write_fault(const fs::path& p, int e) {
-    throw machine::LoadError{p.string(), std::string("cannot be written (") + std::strerror(e) + ")"};
-}
-
-// Replaces the file whole: written beside it, then renamed over it.
-void replace_file(const fs::path& p, std::string_view bytes) {
-    fs::path tmp = p;
-    tmp += ".new-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) write_fault(p, errno);
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    int e = errno;
-    if (n != ssize_t(bytes.size()) || ::fsync(fd) != 0) {
-        e = n < 0 || n == ssize_t(bytes.size()) ? errno : EIO;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        write_fault(p, e);
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), p.c_str()) != 0) {
-        e = errno;
-        ::unlink(tmp.c_str());
-        write_fault(p, e);
-    }
-}
-
-}  // namespace
 
 int export_command(const Args& args) {
     if (args.empty() || args[0].starts_with("--")) throw Usage{"export: the folder is missing"};
@@ -79,11 +44,11 @@ int export_command(const Args& args) {
     } else {
         text = bochs_config(c, cmos, files, clock);
         const auto image = bochs_cmos(c, cmos, false);
-        replace_file(files.bochs_cmos, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+        write_output(files.bochs_cmos, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     }
     lock.keep();
     if (output)
-        replace_file(*output, text);
+        write_output(*output, text);
     else
         std::cout << text;
     return exit_ok;

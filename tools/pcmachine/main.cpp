@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
+    } catch (const OutputError& e) {
+        std::cerr << "pcmachine: " << e.message << "\n";
+        return exit_cannot_create;
     } catch (const Usage& u) {
         std::cerr << "pcmachine: " << host::escaped(u.message) << help_hint << "\n";
         return exit_usage;

@@ -22,6 +22,15 @@ struct Usage {
     std::string message;
 };
 
+// An output file that cannot be written: one line, exit status 73.
+struct OutputError {
+    std::string message;
+};
+
+// The whole text or nothing: written beside the file and renamed over it,
+// so a failed write leaves an earlier file as it was. Throws OutputError.
+void write_output(const std::filesystem::path& file, std::string_view text);
+
 using Args = std::vector<std::string_view>;
 
 int create_command(const Args& args);  // args after "create"

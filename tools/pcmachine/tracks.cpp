@@ -67,39 +67,6 @@ TracksArgs parse_tracks_args(const Args& args) {
     return t;
 }
 
-struct OutputError {
-    std::string message;
-};
-
-// The whole text or nothing: written beside the file and renamed over it,
-// so a failed write leaves an earlier picture as it was.
-void write_output(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::path temp = file;
-    temp += ".new-" + std::to_string(::getpid());
-    auto fail = [&](const char* what) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        throw OutputError{file.string() + ": " + what + ": " + why};
-    };
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const std::string why = std::strerror(errno);
-        throw OutputError{file.string() + ": cannot be written: " + why};
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("cannot be written");
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0) fail("cannot be written");
-    if (::rename(temp.c_str(), file.c_str()) != 0) fail("cannot be written");
-}
-
 }  // namespace
 
 int tracks_command(const Args& args) {
@@ -124,12 +91,7 @@ int tracks_command(const Args& args) {
         std::cout << text;
         return exit_ok;
     }
-    try {
-        write_output(*t.output, text);
-    } catch (const OutputError& e) {
-        std::cerr << "pcmachine: " << e.message << "\n";
-        return exit_cannot_create;
-    }
+    write_output(*t.output, text);
     return exit_ok;
 }
 

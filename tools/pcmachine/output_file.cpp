@@ -1,0 +1,38 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/pcmachine/pcmachine.h"
+
+namespace pcmachine {
+
+void write_output(const std::filesystem::path& file, std::string_view text) {
+    std::filesystem::path temp = file;
+    temp += ".new-" + std::to_string(::getpid());
+    auto fail = [&](const char* what) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        throw OutputError{file.string() + ": " + what + ": " + why};
+    };
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const std::string why = std::strerror(errno);
+        throw OutputError{file.string() + ": cannot be written: " + why};
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("cannot be written");
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) fail("cannot be written");
+    if (::rename(temp.c_str(), file.c_str()) != 0) fail("cannot be written");
+}
+
+}  // namespace pcmachine
