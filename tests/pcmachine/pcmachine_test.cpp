@@ -450,3 +450,101 @@ TEST(PcmachineExport, WrongArgumentsAreUsageErrors) {
         EXPECT_EQ(r.out, "");
     }
 }
+
+// CMOS images to import, made from a folder's own registers.
+std::string with_checksum(std::string r) {
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i) sum += uint8_t(r[i]);
+    r[0x2E] = char(sum >> 8);
+    r[0x2F] = char(sum);
+    return r;
+}
+
+TEST(PcmachineCmosImport, GoodImagesReplaceTheConfigurationAndKeepTheClock) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    const std::string folder = read_file(fs::path(dir) / "cmos.bin");
+    // What an emulator wrote back: its clock, its equipment byte (07h), a
+    // user type for drive C, 128 or 256 bytes with its own registers past 3Fh.
+    std::string emulator = folder;
+    for (int i : {0x00, 0x02, 0x04, 0x07, 0x08, 0x09, 0x32, 0x0A, 0x0B, 0x3D}) emulator[i] = char(0x11);
+    emulator[0x14] = 0x07;
+    emulator[0x12] = char(0xF0);
+    emulator[0x19] = 47;
+    emulator[0x1B] = 0x67;
+    emulator[0x1C] = 0x02;
+    emulator = with_checksum(emulator);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"the folder's own, 64 bytes", folder, "none changed"},
+        {"128 bytes", emulator + std::string(64, '\x5A'), "7 changed (12h, 14h, 19h, 1Bh, 1Ch, 2Eh, 2Fh)"},
+        {"256 bytes", emulator + std::string(192, '\x5A'), "7 changed (12h, 14h, 19h, 1Bh, 1Ch, 2Eh, 2Fh)"},
+    };
+    for (const Case& k : cases) {
+        write_file(fs::path(dir) / "cmos.bin", folder);
+        const std::string file = tmp.str() + "/image.bin";
+        write_file(file, k.bytes);
+        Result r = pcmachine({"cmos", dir, "import", file});
+        EXPECT_EQ(r.status, 0) << k.what << r.err;
+        EXPECT_EQ(r.out, "imported 10h-31h from " + file + ": " + k.out + "\n") << k.what;
+        EXPECT_EQ(r.err, "");
+        const std::string now = read_file(fs::path(dir) / "cmos.bin");
+        ASSERT_EQ(now.size(), 64u);
+        for (int i = 0; i < 64; ++i) {
+            const bool taken = i >= 0x10 && i <= 0x31;
+            EXPECT_EQ(now[i], taken ? k.bytes[i] : folder[i]) << k.what << " register " << i;
+        }
+    }
+    Result s = pcmachine({"show", dir});
+    EXPECT_NE(s.out.find("  fixed disk C: type 47 (nibble Fh, 19h = 2Fh; user type)\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find(": matches the sum of 10h-2Dh\n"), std::string::npos) << s.out;
+}
+
+TEST(PcmachineCmosImport, BadImagesAreRefusedWithOneLineAndNothingChanges) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    const std::string folder = read_file(fs::path(dir) / "cmos.bin");
+    auto changed = [&](std::initializer_list<std::pair<int, int>> regs) {
+        std::string r = folder;
+        for (auto [reg, value] : regs) r[reg] = char(value);
+        return with_checksum(r);
+    };
+    std::string bad_sum = folder;
+    bad_sum[0x15] = char(0x81);
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "0 bytes; a CMOS image is 64, 128 or 256 bytes"},
+        {folder.substr(0, 63), "63 bytes; a CMOS image is 64, 128 or 256 bytes"},
+        {folder + std::string(100, '\0'), "164 bytes; a CMOS image is 64, 128 or 256 bytes"},
+        {folder + std::string(193, '\0'), "longer than 256 bytes; a CMOS image is 64, 128 or 256 bytes"},
+        {bad_sum, "checksum 2Eh/2Fh = 0166h does not match the sum of 10h-2Dh (0167h)"},
+        {changed({{0x10, 0x40}}), "10h = 40h: diskette A has code 4, none of 0 (none), 1 (2D), 2 (2HD)"},
+        {changed({{0x10, 0x23}}), "10h = 23h: diskette B has code 3, none of 0 (none), 1 (2D), 2 (2HD)"},
+        {changed({{0x12, 0xF0}, {0x19, 0x30}}), "19h = 30h: drive C's type is neither 00h (type 15) nor 16-47"},
+        {changed({{0x12, 0x0F}, {0x1A, 0x05}}), "1Ah = 05h: drive D's type is neither 00h (type 15) nor 16-47"},
+        {changed({{0x19, 0x10}}), "19h = 10h: drive C's type is 2 in 12h, so this register holds 00h"},
+        {changed({{0x30, 0x00}}), "30h/31h = 256 KB differs from 17h/18h = 384 KB"},
+    };
+    const std::string file = tmp.str() + "/image.bin";
+    for (const auto& [bytes, fault] : cases) {
+        write_file(file, bytes);
+        Result r = pcmachine({"cmos", dir, "import", file});
+        EXPECT_EQ(r.status, 65) << fault;
+        EXPECT_EQ(r.err, "pcmachine: " + file + ": " + fault + "; nothing imported\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(fs::path(dir) / "cmos.bin"), folder) << fault;
+    }
+    Result missing = pcmachine({"cmos", dir, "import", tmp.str() + "/none.bin"});
+    EXPECT_EQ(missing.status, 65);
+    EXPECT_EQ(missing.err, "pcmachine: " + tmp.str() + "/none.bin: cannot be read (No such file or directory)\n");
+    Result folder_as_file = pcmachine({"cmos", dir, "import", dir});
+    EXPECT_EQ(folder_as_file.err, "pcmachine: " + dir + ": is not a file\n");
+    Result usage = pcmachine({"cmos", dir, "import"});
+    EXPECT_EQ(usage.status, 64);
+    EXPECT_EQ(usage.err, std::string("pcmachine: cmos import takes FILE") + hint);
+}

@@ -19,14 +19,19 @@ unsigned reg_arg(std::string_view v) {
 
 int cmos_command(const Args& args) {
     if (args.empty()) throw Usage{"cmos: the folder is missing"};
-    if (args.size() < 2) throw Usage{"cmos: get, set, dump or fix-checksum is missing"};
+    if (args.size() < 2) throw Usage{"cmos: get, set, dump, fix-checksum or import is missing"};
     const std::filesystem::path dir{std::string(args[0])};
     const std::string_view what = args[1];
-    const size_t want = what == "get" ? 3 : what == "set" ? 4 : what == "dump" || what == "fix-checksum" ? 2 : 0;
+    const size_t want = what == "get" || what == "import" ? 3
+                        : what == "set"                    ? 4
+                        : what == "dump" || what == "fix-checksum" ? 2
+                                                           : 0;
     if (want == 0) throw Usage{"cmos: unknown operation '" + std::string(what) + "'"};
     if (args.size() != want)
-        throw Usage{"cmos " + std::string(what) + (what == "get" ? " takes REG" : what == "set" ? " takes REG VALUE" : " takes nothing more")};
+        throw Usage{"cmos " + std::string(what) +
+                    (what == "get" ? " takes REG" : what == "set" ? " takes REG VALUE" : what == "import" ? " takes FILE" : " takes nothing more")};
 
+    if (what == "import") return import_cmos(dir, std::filesystem::path(std::string(args[2])));
     if (what == "get") {
         unsigned reg = reg_arg(args[2]);
         machine::MachineConfig c = host::load_folder(dir);

@@ -29,6 +29,12 @@ Commands:
                           checksum in 2Eh/2Fh is NOT updated
   cmos DIR fix-checksum   store the sum of 10h-2Dh in 2Eh/2Fh
   cmos DIR dump           all 64 registers, 16 a line
+  cmos DIR import FILE    take registers 10h-31h (the configuration, its
+                          checksum and the extended memory copy) from a
+                          64-, 128- or 256-byte CMOS image, such as the one
+                          an emulator wrote back; refused whole when its
+                          checksum or an encoding is wrong. The clock and
+                          the other registers stay the folder's.
   tracks DIR [--drive c|d] [--format text|json|svg] [--output FILE]
                           the tracks of drive C (or D) that are not plain
                           good: marks, defects, unformatted tracks, odd
@@ -75,8 +81,9 @@ Format options of create (for the drive files it makes):
   --mark-bad [X:]CYL/HEAD mark the track bad as the machine's controller
                           does (drive C unless X is d); repeatable
 
-Exit status: 0 done, 64 wrong command line, 73 the --output file cannot
-be written, 78 the folder does not load or cannot be written.
+Exit status: 0 done, 64 wrong command line, 65 the file to import is
+refused, 73 the --output file cannot be written, 78 the folder does not
+load or cannot be written.
 )";
 
 }  // namespace
@@ -105,6 +112,9 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
+    } catch (const Refused& e) {
+        std::cerr << "pcmachine: " << e.message << "\n";
+        return exit_refused;
     } catch (const OutputError& e) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_cannot_create;

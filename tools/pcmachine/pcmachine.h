@@ -16,6 +16,7 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_usage = 64;
 inline constexpr int exit_folder = 78;
 inline constexpr int exit_cannot_create = 73;  // an output file that cannot be written
+inline constexpr int exit_refused = 65;        // a file to take in that does not pass the check
 
 // A wrong command line: one line, exit status 64.
 struct Usage {
@@ -31,12 +32,22 @@ struct OutputError {
 // so a failed write leaves an earlier file as it was. Throws OutputError.
 void write_output(const std::filesystem::path& file, std::string_view text);
 
+// A file given to take in that is refused: one line, exit status 65;
+// the folder is as it was.
+struct Refused {
+    std::string message;
+};
+
 using Args = std::vector<std::string_view>;
 
 int create_command(const Args& args);  // args after "create"
 int show_command(const Args& args);
 int cmos_command(const Args& args);
 int tracks_command(const Args& args);
+int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& file);
+// What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
+// size, its checksum or an encoding no program stores; "" when none.
+std::string import_fault(std::string_view bytes);
 int export_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.

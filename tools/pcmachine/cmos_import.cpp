@@ -1,0 +1,118 @@
+// pcmachine cmos DIR import FILE: the configuration registers of another
+// CMOS image (an emulator's, say) taken into cmos.bin after a check.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "host/cmos_layout.h"
+#include "host/folder.h"
+#include "tools/pcmachine/pcmachine.h"
+
+namespace fs = std::filesystem;
+
+namespace pcmachine {
+
+namespace {
+
+using namespace host::cmos;
+
+// The registers taken: 10h-2Fh (configuration and checksum) and the
+// extended memory copy 30h/31h. The clock (00h-09h, 32h), the status
+// registers and 33h-3Fh stay the folder's.
+constexpr uint8_t import_first = sum_first, import_last = ext_copy_high;
+
+// Whole file, at most 257 bytes (one past the largest image, to see a
+// longer one); never waits on a pipe or a device.
+std::string read_image(const fs::path& p) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw Refused{p.string() + ": cannot be read (" + std::strerror(errno) + ")"};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Refused{p.string() + ": is not a file"};
+    }
+    std::string bytes(257, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw Refused{p.string() + ": cannot be read (" + std::strerror(e) + ")"};
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string drive_fault(const Image& r, int drive) {
+    const uint8_t nibble = drive == 0 ? r[fixed_disks] >> 4 : r[fixed_disks] & 0x0F;
+    const uint8_t ext_reg = drive == 0 ? ext_type_c : ext_type_d;
+    const uint8_t ext = r[ext_reg];
+    const std::string name = drive == 0 ? "C" : "D";
+    if (nibble == 0x0F) {
+        if (ext == 0 || (ext >= 16 && ext <= 47)) return {};
+        return hex2(ext_reg) + " = " + hex2(ext) + ": drive " + name + "'s type is neither 00h (type 15) nor 16-47";
+    }
+    if (ext == 0) return {};
+    return hex2(ext_reg) + " = " + hex2(ext) + ": drive " + name + "'s type is " + std::to_string(nibble) +
+           " in 12h, so this register holds 00h";
+}
+
+}  // namespace
+
+// What keeps the image out of cmos.bin, or "" when it may come in.
+std::string import_fault(std::string_view bytes) {
+    if (bytes.size() != 64 && bytes.size() != 128 && bytes.size() != 256)
+        return bytes.size() > 256 ? "longer than 256 bytes; a CMOS image is 64, 128 or 256 bytes"
+                                  : std::to_string(bytes.size()) + " bytes; a CMOS image is 64, 128 or 256 bytes";
+    Image r{};
+    std::copy_n(bytes.begin(), r.size(), r.begin());
+    if (checksum(r) != stored_checksum(r))
+        return "checksum 2Eh/2Fh = " + hex4(stored_checksum(r)) + " does not match the sum of 10h-2Dh (" +
+               hex4(checksum(r)) + ")";
+    for (int drive = 0; drive < 2; ++drive) {
+        const uint8_t code = drive == 0 ? r[diskettes] >> 4 : r[diskettes] & 0x0F;
+        if (diskette_name(code).empty())
+            return "10h = " + hex2(r[diskettes]) + ": diskette " + (drive == 0 ? "A" : "B") + " has code " +
+                   std::to_string(code) + ", none of 0 (none), 1 (2D), 2 (2HD)";
+    }
+    for (int drive = 0; drive < 2; ++drive)
+        if (std::string f = drive_fault(r, drive); !f.empty()) return f;
+    if (word(r, ext_copy_low) != word(r, ext_low))
+        return "30h/31h = " + std::to_string(word(r, ext_copy_low)) + " KB differs from 17h/18h = " +
+               std::to_string(word(r, ext_low)) + " KB";
+    return {};
+}
+
+int import_cmos(const fs::path& dir, const fs::path& file) {
+    const std::string bytes = read_image(file);
+    if (std::string fault = import_fault(bytes); !fault.empty())
+        throw Refused{file.string() + ": " + fault + "; nothing imported"};
+    host::FolderLock lock(dir);
+    const machine::MachineConfig c = host::load_folder(dir);
+    const Image before = read_cmos_file(c.cmos_file);
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    write_cmos_bytes(c.cmos_file, import_first, in + import_first, import_last - import_first + 1);
+    lock.keep();
+    std::string changed;
+    int count = 0;
+    for (int i = import_first; i <= import_last; ++i)
+        if (before[i] != in[i]) {
+            changed += (count++ ? ", " : "") + hex2(unsigned(i));
+        }
+    std::cout << "imported 10h-31h from " << file.string() << ": "
+              << (count ? std::to_string(count) + " changed (" + changed + ")" : std::string("none changed")) << "\n";
+    return exit_ok;
+}
+
+}  // namespace pcmachine
