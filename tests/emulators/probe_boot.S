@@ -1,6 +1,8 @@
 # A boot sector that reports what the BIOS shows of the fixed disks, over
 # COM1 (9600 baud, 8N1), one line a finding:
 #   "G80 cf=0 ah=00 cx=6443 dx=0301"     function 08h for drive 80h, then 81h
+#   "T1991-0615"                          the date of function 04h of 1Ah (CX-DX)
+#   "L ah=90"                             the status after a "P" to printer 0
 #   "R80 0262/03/11 ah=00 7C3631302F..." function 02h of one sector: drive,
 #                                         cylinder/head/sector, the status and
 #                                         the sector's first 16 bytes
@@ -80,6 +82,27 @@ geometry:
         inc bl
         cmp bl, 0x82
         jb geometry
+
+        # the date of the clock, and one byte to the printer
+        mov ah, 0x04
+        int 0x1A
+        mov si, offset t_text - _start + 0x7C00
+        call puts
+        mov ax, cx
+        call hex4
+        mov al, '-'
+        call putc
+        mov ax, dx
+        call hex4
+        call newline
+        mov ax, 0x0050
+        xor dx, dx
+        int 0x17
+        mov si, offset l_text - _start + 0x7C00
+        call puts
+        mov al, ah
+        call hex2
+        call newline
 
         # the list of sectors to read, from diskette sector 2
         xor ax, ax
@@ -218,6 +241,8 @@ digit:
 hello:    .asciz "PROBE\r\n"
 g_text:   .asciz "G"
 cf_text:  .asciz " cf="
+t_text:   .asciz "T"
+l_text:   .asciz "L ah="
 ah_text:  .asciz " ah="
 cx_text:  .asciz " cx="
 dx_text:  .asciz " dx="

@@ -77,7 +77,7 @@ TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
         "boot: disk\n"
         "clock: sync=realtime, time0=\"Sat Dec  5 09:07:03 1987\"\n"
         "cmosimage: file=\"/m/pc/cmos-bochs.bin\", rtc_init=time0\n"
-        "parport1: enabled=1, file=\"/m/pc/printer.txt\"\n";
+        "parport1: enabled=1, file=\"/m/pc/printer-bochs.txt\"\n";
     EXPECT_EQ(bochs_config(c, host::default_cmos(c), folder_files(c), clock_at), want);
 }
 

@@ -105,6 +105,10 @@ EmulatorFiles folder_files(const machine::MachineConfig& c) {
     for (int i = 0; i < 2; ++i)
         if (c.disks[i]) f.drive_images[i] = c.disks[i]->image;
     f.printer_output = c.printer_output;
+    if (!c.printer_output.empty()) {
+        const fs::path& p = c.printer_output;
+        f.bochs_printer_output = p.parent_path() / (p.stem().string() + "-bochs" + p.extension().string());
+    }
     f.bochs_cmos = c.cmos_file.parent_path() / bochs_cmos_file_name;
     return f;
 }
@@ -156,8 +160,8 @@ std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8
     s += files.floppy.empty() ? "boot: disk\n" : "boot: floppy, disk\n";
     s += "clock: sync=realtime, time0=\"" + ctime_text(clock) + "\"\n";
     if (!files.bochs_cmos.empty()) s += "cmosimage: file=" + bochs_value(files.bochs_cmos) + ", rtc_init=time0\n";
-    if (!files.printer_output.empty())
-        s += "parport1: enabled=1, file=" + bochs_value(files.printer_output) + "\n";
+    if (!files.bochs_printer_output.empty())
+        s += "parport1: enabled=1, file=" + bochs_value(files.bochs_printer_output) + "\n";
     else
         s += "parport1: enabled=0\n";
     return s;

@@ -17,7 +17,10 @@ namespace pcmachine {
 // The files an engine reads and writes. An empty path leaves that part out.
 struct EmulatorFiles {
     std::filesystem::path drive_images[2];  // drive C, drive D
-    std::filesystem::path printer_output;   // parallel port 1
+    std::filesystem::path printer_output;   // QEMU's parallel port 1: appended to
+    // Bochs's parallel port 1: Bochs empties the file when it starts, so it
+    // is never the folder's printer output.
+    std::filesystem::path bochs_printer_output;
     std::filesystem::path floppy;           // a 1.44 MB diskette; given: the PC boots from it
     std::filesystem::path bochs_cmos;       // Bochs: the 128-byte image its config loads
 };
@@ -26,8 +29,9 @@ struct EmulatorFiles {
 // writes its image back when it stops; the folder's own must not be it).
 inline constexpr const char* bochs_cmos_file_name = "cmos-bochs.bin";
 
-// The folder's own files: its images, its printer output, and the Bochs
-// CMOS image beside cmos.bin; no diskette.
+// The folder's own files: its images, its printer output; for Bochs the
+// CMOS image beside cmos.bin and "<printer output>-bochs" beside the
+// printer output (printer-bochs.txt); no diskette.
 EmulatorFiles folder_files(const machine::MachineConfig& c);
 
 // What the folder's clock shows now: its fixed clock for this run, else
