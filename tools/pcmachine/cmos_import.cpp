@@ -20,11 +20,12 @@ namespace pcmachine {
 namespace {
 
 using namespace host::cmos;
+using namespace platform::cmos;
 
 // The registers taken: 10h-2Fh (configuration and checksum) and the
 // extended memory copy 30h/31h. The clock (00h-09h, 32h), the status
 // registers and 33h-3Fh stay the folder's.
-constexpr uint8_t import_first = sum_first, import_last = ext_copy_high;
+constexpr uint8_t import_first = checksum_first, import_last = ext_copy_high;
 
 // Whole file, at most 257 bytes (one past the largest image, to see a
 // longer one); never waits on a pipe or a device.
@@ -55,12 +56,12 @@ std::string read_image(const fs::path& p) {
 }
 
 std::string drive_fault(const Image& r, int drive) {
-    const uint8_t nibble = drive == 0 ? r[fixed_disks] >> 4 : r[fixed_disks] & 0x0F;
-    const uint8_t ext_reg = drive == 0 ? ext_type_c : ext_type_d;
+    const uint8_t nibble = disk_nibble(r[fixed_disks], drive);
+    const uint8_t ext_reg = ext_type_register(drive);
     const uint8_t ext = r[ext_reg];
     const std::string name = drive == 0 ? "C" : "D";
-    if (nibble == 0x0F) {
-        if (ext == 0 || (ext >= 16 && ext <= 47)) return {};
+    if (nibble == extended_nibble) {
+        if (ext == 0 || (ext >= first_extended_type && ext <= user_disk_type)) return {};
         return hex2(ext_reg) + " = " + hex2(ext) + ": drive " + name + "'s type is neither 00h (type 15) nor 16-47";
     }
     if (ext == 0) return {};
@@ -81,7 +82,7 @@ std::string import_fault(std::string_view bytes) {
         return "checksum 2Eh/2Fh = " + hex4(stored_checksum(r)) + " does not match the sum of 10h-2Dh (" +
                hex4(checksum(r)) + ")";
     for (int drive = 0; drive < 2; ++drive) {
-        const uint8_t code = drive == 0 ? r[diskettes] >> 4 : r[diskettes] & 0x0F;
+        const uint8_t code = drive == 0 ? uint8_t(r[diskettes] >> 4) : uint8_t(r[diskettes] & 0x0F);
         if (diskette_name(code).empty())
             return "10h = " + hex2(r[diskettes]) + ": diskette " + (drive == 0 ? "A" : "B") + " has code " +
                    std::to_string(code) + ", none of 0 (none), 1 (2D), 2 (2HD)";
