@@ -41,13 +41,20 @@ extern "C" [[noreturn]] void resident_main(uint32_t boot_drive) {
 }
 
 // The power-on entry called while a program ran (setup's restart): the
-// test host gets the screen, then the machine restarts for real through
-// the same entry, now with a plain shutdown code.
+// test host gets the screen, then the machine restarts for real, with a
+// plain shutdown code: by the keyboard controller's reset line, as from
+// the reset switch (the Bochs BIOS does not come back from a second jump
+// to its entry), else through the entry once more.
 extern "C" [[noreturn]] void restart_main() {
     set_shutdown_code(0x00);
     if (link_on()) {
         link_event("RESTART");
         link_screen();
+    }
+    for (int wait = 0; wait < 0x4000 && (inb(0x64) & 0x02); ++wait) {
+    }
+    outb(0x64, 0xFE);
+    for (uint16_t start = ticks(); uint16_t(ticks() - start) < 5;) {
     }
     asm volatile("ljmpw $0xF000, $0xE05B");
     __builtin_unreachable();
