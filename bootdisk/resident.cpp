@@ -50,6 +50,7 @@ extern "C" [[noreturn]] void restart_main() {
     if (link_on()) {
         link_event("RESTART");
         link_screen();
+        link_cmos();  // as the program left it, before the BIOS starts over
     }
     for (int wait = 0; wait < 0x4000 && (inb(0x64) & 0x02); ++wait) {
     }

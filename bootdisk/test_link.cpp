@@ -62,6 +62,16 @@ void link_screen() {
     for (uint16_t i = 0; i < 4000; ++i) serial_put(peek(text, i));
 }
 
+// The 64 registers as the BIOS and the programs left them (bit 7 of the
+// index, the NMI mask, stays clear).
+void link_cmos() {
+    serial_text("CMOS\n");
+    for (uint8_t reg = 0; reg < 64; ++reg) {
+        outb(0x70, reg);
+        serial_put(inb(0x71));
+    }
+}
+
 LinkKey link_key() {
     for (;;) {
         serial_text("KEY\n");
@@ -71,6 +81,10 @@ LinkKey link_key() {
         serial_get(scan);
         if (kind == 's') {
             link_screen();
+            continue;
+        }
+        if (kind == 'c') {
+            link_cmos();
             continue;
         }
         LinkKey k;

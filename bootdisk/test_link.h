@@ -5,12 +5,15 @@
 // restart. Lines from the diskette:
 //   KEY                  a keystroke is wanted; the host answers 3 bytes:
 //                        'k' ASCII scan (a key), 'b' 0 0 (Ctrl-Break),
-//                        's' 0 0 (send the screen, then ask again)
+//                        's' 0 0 (send the screen, then ask again),
+//                        'c' 0 0 (send the CMOS, then ask again)
 //   RUN NAME             a program starts
 //   END CODE | BREAK     a program ended (function 4Ch, or Ctrl-C/Break);
-//   RESTART              the power-on entry was called; a screen follows
+//   RESTART              the power-on entry was called; a screen and the
+//                        CMOS follow
 //   ERROR TEXT           the menu could not start a program
 //   SCREEN MODE ROW COL  then the 4000 bytes of text page 0
+//   CMOS                 then registers 00h-3Fh
 #pragma once
 #include <stdint.h>
 
@@ -28,5 +31,6 @@ LinkKey link_key();
 // An event line; `number` follows the word when it is 0 or more.
 void link_event(const char* word, const char* text = nullptr, int number = -1);
 void link_screen();
+void link_cmos();
 
 }  // namespace bootdisk

@@ -1,10 +1,14 @@
 #include "host/boot_link.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@ std::string kind_name(BootEvent::Kind k) {
     case BootEvent::Kind::restart: return "a restart";
     case BootEvent::Kind::error: return "an error";
     case BootEvent::Kind::screen: return "a screen";
+    case BootEvent::Kind::cmos: return "the CMOS";
     }
     return "?";
 }
@@ -59,10 +64,69 @@ BootLink::BootLink(const std::vector<std::string>& argv, const std::filesystem::
     signal(SIGPIPE, SIG_IGN);
 }
 
+BootLink::BootLink(const std::function<std::vector<std::string>(const std::string& device)>& argv_for,
+                   const std::filesystem::path& log)
+    : log_(log) {
+    int serial_master = -1, display_slave = -1;
+    if (openpty(&serial_master, &serial_slave_, nullptr, nullptr, nullptr) != 0)
+        throw BootLinkError{"cannot open a pseudo-terminal for COM1"};
+    termios raw{};
+    tcgetattr(serial_slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(serial_slave_, TCSANOW, &raw);
+    fcntl(serial_master, F_SETFD, FD_CLOEXEC);
+    fcntl(serial_slave_, F_SETFD, FD_CLOEXEC);
+    to_ = from_ = serial_master;
+    const std::vector<std::string> argv = argv_for(ttyname(serial_slave_));
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 80;
+    if (openpty(&display_, &display_slave, nullptr, nullptr, &size) != 0)
+        throw BootLinkError{"cannot open a pseudo-terminal for the display"};
+    fcntl(display_, F_SETFD, FD_CLOEXEC);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) throw BootLinkError{"cannot start " + argv[0]};
+    if (pid_ == 0) {
+        setsid();
+        ioctl(display_slave, TIOCSCTTY, 0);
+        dup2(display_slave, 0);
+        dup2(display_slave, 1);
+        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
+        setenv("TERM", "vt100", 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(display_slave);
+    signal(SIGPIPE, SIG_IGN);
+    const int display = display_;
+    drain_ = std::thread([this, display] {
+        char chunk[4096];
+        while (!stopping_) {
+            pollfd p{display, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0 && read(display, chunk, sizeof chunk) <= 0) break;
+        }
+    });
+}
+
 BootLink::~BootLink() {
     stop();
+    stopping_ = true;
+    if (drain_.joinable()) drain_.join();
+    if (display_ >= 0) close(display_);
+    if (serial_slave_ >= 0) close(serial_slave_);
     if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
+    if (from_ >= 0 && from_ != to_) close(from_);
+}
+
+bool BootLink::exited() {
+    if (pid_ < 0) return true;
+    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
 }
 
 void BootLink::stop() {
@@ -96,9 +160,13 @@ uint8_t BootLink::byte(std::chrono::steady_clock::time_point deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw BootLinkError{"the emulator's COM1 went silent"};
         pollfd p{from_, POLLIN, 0};
-        int n = poll(&p, 1, int(left.count()));
+        int n = poll(&p, 1, int(std::min<long>(left.count(), 250)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) continue;
+        if (n <= 0) {
+            // A pseudo-terminal's line stays open after the emulator ends.
+            if (exited()) throw BootLinkError{"the emulator ended"};
+            continue;
+        }
         uint8_t chunk[8192];
         ssize_t got = read(from_, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
@@ -149,6 +217,9 @@ BootEvent BootLink::next(std::chrono::milliseconds limit) {
         if (std::sscanf(l.c_str(), "SCREEN %d %d %d", &e.screen.mode, &e.screen.row, &e.screen.col) != 3)
             throw BootLinkError{"the diskette's test line is garbled: " + l};
         for (uint8_t& b : e.screen.page) b = byte(deadline);
+    } else if (word("CMOS")) {
+        e.kind = BootEvent::Kind::cmos;
+        for (uint8_t& b : e.cmos) b = byte(deadline);
     } else {
         throw BootLinkError{"the diskette's test line is garbled: " + l};
     }
@@ -193,6 +264,11 @@ void BootLink::send_key(const machine::Keystroke& key) {
 
 void BootLink::ask_screen() {
     const uint8_t answer[3] = {'s', 0, 0};
+    send(answer, 3);
+}
+
+void BootLink::ask_cmos() {
+    const uint8_t answer[3] = {'c', 0, 0};
     send(answer, 3);
 }
 

@@ -5,8 +5,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/host_link.h"
@@ -21,11 +24,12 @@ struct BootScreen {
 };
 
 struct BootEvent {
-    enum class Kind { probe, key, run, end, broken, restart, error, screen };
+    enum class Kind { probe, key, run, end, broken, restart, error, screen, cmos };
     Kind kind = Kind::probe;
     std::string text;  // RUN's program, ERROR's file
     int code = 0;      // END's return code
     BootScreen screen;  // for screen
+    std::array<uint8_t, 64> cmos{};  // for cmos
 };
 
 // The emulator died, the line went silent too long, or it spoke nonsense.
@@ -38,6 +42,12 @@ public:
     // `argv`: the emulator and its arguments, with COM1 on its standard
     // input and output; its standard error goes to `log`.
     BootLink(const std::vector<std::string>& argv, const std::filesystem::path& log);
+    // COM1 on a pseudo-terminal whose device `argv_for` names on the
+    // emulator's command line; the emulator's own terminal is another
+    // pseudo-terminal of 80 x 30, whose output (a text display) is read
+    // and dropped.
+    BootLink(const std::function<std::vector<std::string>(const std::string& device)>& argv_for,
+             const std::filesystem::path& log);
     ~BootLink();
     BootLink(const BootLink&) = delete;
     BootLink& operator=(const BootLink&) = delete;
@@ -51,6 +61,7 @@ public:
     void acknowledge();  // the answer to a probe: the test mode is on
     void send_key(const machine::Keystroke& key);
     void ask_screen();
+    void ask_cmos();
     // Bytes as they stand to the emulator's standard input (its monitor,
     // where COM1 is elsewhere).
     void write_raw(const std::string& text);
@@ -63,7 +74,12 @@ private:
     std::string line(std::chrono::steady_clock::time_point deadline);
     void send(const uint8_t* data, size_t size);
 
+    bool exited();
+
     int pid_ = -1, to_ = -1, from_ = -1;
+    int serial_slave_ = -1, display_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread drain_;
     std::filesystem::path log_;
     std::vector<uint8_t> buffer_;
     size_t at_ = 0;

@@ -1,0 +1,102 @@
+#include "tests/real_bios/qemu_run.h"
+
+#include <filesystem>
+
+#include "host/boot_link.h"
+#include "host/boot_script.h"
+#include "host/keys.h"
+#include "tests/support/files.h"
+#include "tools/pcmachine/emulator_args.h"
+
+namespace realbios {
+
+namespace fs = std::filesystem;
+using host::BootEvent;
+using Kind = BootEvent::Kind;
+
+namespace {
+constexpr std::chrono::seconds step_limit{60};
+
+std::array<uint8_t, 64> read_cmos(host::BootLink& link) {
+    link.expect(Kind::key, step_limit);
+    link.ask_cmos();
+    return link.expect(Kind::cmos, step_limit).cmos;
+}
+
+std::vector<std::string> qemu_argv(const testsupport::TempMachine& tm, const fs::path& scratch) {
+    const machine::MachineConfig c = tm.config();
+    pcmachine::EmulatorFiles files;
+    for (int i = 0; i < 2; ++i) {
+        if (!c.disks[i]) continue;
+        files.drive_images[i] = scratch / ("drive" + std::to_string(i) + ".img");
+        fs::copy_file(c.disks[i]->image, files.drive_images[i]);
+    }
+    files.printer_output = scratch / "printer.out";
+    files.floppy = scratch / "pcmaint-boot.img";
+    fs::copy_file(std::string(PCMAINT_BINARY_DIR) + "/dos/pcmaint-boot.img", files.floppy);
+    std::vector<std::string> argv = {pcmachine::qemu_program};
+    for (const std::string& a : pcmachine::qemu_args(c, tm.cmos(), files, pcmachine::folder_clock(c))) argv.push_back(a);
+    for (const char* a : {"-display", "none", "-monitor", "none", "-serial", "stdio", "-nic", "none"}) argv.push_back(a);
+    return argv;
+}
+}  // namespace
+
+bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
+
+QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file, std::string_view keys,
+                    std::string_view tail) {
+    testsupport::TempDir scratch;
+    QemuRun run;
+    {
+        host::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
+        run.cmos_before = read_cmos(link);
+        run.result = host::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after);
+    }
+    run.printer = testsupport::read_file(scratch.path() / "printer.out");
+    return run;
+}
+
+std::string snap_every_key(std::string_view keys) {
+    std::string out;
+    for (size_t i = 0; i < keys.size();) {
+        size_t n = 1;
+        if (keys[i] == '<') {
+            size_t close = keys.find('>', i);
+            n = close == std::string_view::npos ? keys.size() - i : close - i + 1;
+        }
+        std::string_view token = keys.substr(i, n);
+        if (token != "<snap>") out += "<snap>";
+        out += token;
+        i += n;
+    }
+    return out;
+}
+
+std::array<uint8_t, 64> qemu_cmos(const testsupport::MachineOptions& options) {
+    testsupport::MachineOptions o = options;
+    // Twice: the memory QEMU is given follows the folder's CMOS.
+    for (int round = 0; round < 2; ++round) {
+        testsupport::TempMachine tm(o);
+        testsupport::TempDir scratch;
+        host::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
+        o.cmos = read_cmos(link);
+    }
+    return *o.cmos;
+}
+
+std::string screen_differences(const host::Snapshot& ours, const host::Snapshot& qemu) {
+    std::string out;
+    for (size_t r = 0; r < 25; ++r) {
+        if (ours.raw_rows[r] != qemu.raw_rows[r])
+            out += "row " + std::to_string(r) + " text:\n  ours [" + ours.raw_rows[r] + "]\n  qemu [" + qemu.raw_rows[r] + "]\n";
+        if (ours.attrs[r] != qemu.attrs[r])
+            out += "row " + std::to_string(r) + " attributes:\n  ours " + ours.attrs[r] + "\n  qemu " + qemu.attrs[r] + "\n";
+    }
+    if (ours.cursor_row != qemu.cursor_row || ours.cursor_col != qemu.cursor_col)
+        out += "cursor: ours " + std::to_string(ours.cursor_row) + "," + std::to_string(ours.cursor_col) + " qemu " +
+               std::to_string(qemu.cursor_row) + "," + std::to_string(qemu.cursor_col) + "\n";
+    if (ours.mode != qemu.mode) out += "mode: ours " + std::to_string(ours.mode) + " qemu " + std::to_string(qemu.mode) + "\n";
+    return out;
+}
+
+}  // namespace realbios

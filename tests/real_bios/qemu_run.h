@@ -1,0 +1,41 @@
+// A program of the boot diskette run in QEMU on a test machine folder's
+// drives (copies), for comparing with the same keys on the virtual AT.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/headless.h"
+#include "tests/support/temp_machine.h"
+
+namespace realbios {
+
+bool have_qemu();
+
+struct QemuRun {
+    host::RunResult result;
+    std::string printer;                   // what reached the parallel port
+    std::array<uint8_t, 64> cmos_before{};  // as QEMU's BIOS left it, at the menu
+    std::array<uint8_t, 64> cmos_after{};   // as the program left it, at a restart
+};
+
+// `file` is the program's file on the diskette (DISKPREP.COM ...).
+QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file, std::string_view keys,
+                    std::string_view tail = "");
+
+// The keys with a snapshot before each keystroke, so that every screen
+// a script passes through is compared.
+std::string snap_every_key(std::string_view keys);
+
+// The CMOS that QEMU's BIOS makes for a machine like this folder's (its
+// drives and memory), as a folder's cmos.bin for the virtual AT.
+std::array<uint8_t, 64> qemu_cmos(const testsupport::MachineOptions& options);
+
+// Where two runs' screens differ, one line per differing row or field;
+// empty when they agree cell for cell.
+std::string screen_differences(const host::Snapshot& ours, const host::Snapshot& qemu);
+
+}  // namespace realbios

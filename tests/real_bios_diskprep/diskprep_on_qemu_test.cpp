@@ -1,0 +1,96 @@
+// diskprep on QEMU's BIOS (SeaBIOS, an IDE drive at the folder's geometry)
+// and on the virtual AT: the same key scripts, a snapshot before every
+// key, the same screens cell for cell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diskprep/diskprep.h"
+#include "tests/real_bios/qemu_run.h"
+
+namespace {
+
+using realbios::screen_differences;
+
+// A row where QEMU is expected to show another text than the virtual AT.
+struct Difference {
+    int row;
+    std::string ours, qemu;
+};
+
+struct Script {
+    const char* name;
+    const char* keys;
+    std::vector<Difference> expected = {};
+};
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Our snapshot as QEMU is expected to show it; counts the differences met.
+host::Snapshot as_on_qemu(host::Snapshot s, const std::vector<Difference>& expected, std::vector<int>& met) {
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Difference& d = expected[i];
+        std::string& row = s.raw_rows[size_t(d.row)];
+        if (trimmed(row) != d.ours) continue;
+        row = d.qemu + std::string(80 - d.qemu.size(), ' ');
+        ++met[i];
+    }
+    return s;
+}
+
+// A clean drive: formatted, no bad marks, no defects; small, so that a
+// whole-drive pass stays short on an emulator.
+testsupport::MachineOptions clean_drive() {
+    testsupport::MachineOptions o;
+    o.c = testsupport::DriveOptions{};
+    o.c->cylinders = 20;
+    o.c->heads = 2;
+    o.c->sectors = 17;
+    return o;
+}
+
+class DiskprepOnQemu : public ::testing::TestWithParam<Script> {};
+
+TEST_P(DiskprepOnQemu, GivesTheVirtualAtsScreens) {
+    if (!realbios::have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    testsupport::MachineOptions o = clean_drive();
+    o.cmos = realbios::qemu_cmos(o);
+    testsupport::TempMachine ours_machine(o), qemu_machine(o);
+    const std::string keys = realbios::snap_every_key(GetParam().keys);
+    host::RunResult ours = ours_machine.run(diskprep_main, keys);
+    realbios::QemuRun qemu = realbios::run_on_qemu(qemu_machine, "DISKPREP.COM", keys);
+    EXPECT_EQ(qemu.result.exit_status, ours.exit_status);
+    ASSERT_EQ(qemu.result.snaps.size(), ours.snaps.size());
+    const std::vector<Difference>& expected = GetParam().expected;
+    std::vector<int> met(expected.size(), 0);
+    for (size_t i = 0; i < ours.snaps.size(); ++i)
+        EXPECT_EQ(screen_differences(as_on_qemu(ours.snaps[i], expected, met), qemu.result.snaps[i]), "")
+            << "snapshot " << i;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_GT(met[i], 0) << "the expected difference at row " << expected[i].row;
+    EXPECT_EQ(qemu.printer, ours_machine.printer_output());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DiskprepOnQemu,
+    ::testing::Values(
+        Script{"Menu", "9<Enter>0<Enter>"},
+        Script{"DriveQuestion", "2<Enter>x<Enter>d<Enter><Enter>0<Enter>"},
+        Script{"ChangeInterleave", "1<Enter>0<Enter>17<Enter>5<Enter>0<Enter>"},
+        Script{"SurfaceAnalysis", "2<Enter>c<Enter>y<Enter><Enter>0<Enter>"},
+        Script{"ConditionalFormat", "3<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
+        Script{"UnconditionalFormat", "4<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
+        // An IDE drive keeps no bad marks: the tracks formatted bad read
+        // as good ones on QEMU, so the analysis after the list finds none.
+        Script{"BadTrackList",
+               "3<Enter>c<Enter>y<Enter>y<Enter>5<Enter>1<Enter>30<Enter>7<Enter>0<Enter><Enter>n<Enter>y<Enter>"
+               "<Enter>2<Enter>c<Enter>y<Enter><Enter>0<Enter>",
+               {{2, "BAD TRACK(S) --------------- 2", "BAD TRACK(S) --------------- 0"},
+                {4, "GOOD TRACKS ---------------- 38", "GOOD TRACKS ---------------- 40"}}}),
+    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+}  // namespace
