@@ -153,6 +153,8 @@ TEST_F(BootDisk, RestartSendsTheScreenAndComesBackToTheMenu) {
     type("r");
     BootScreen s = screen_after(Kind::restart);
     EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[]");
+    // Then the CMOS as the program left it: the BIOS's shutdown code clear.
+    EXPECT_EQ(link_->expect(Kind::cmos, limit).cmos[0x0F], 0x00);
     // The machine starts again from its BIOS, and the diskette asks anew.
     s = snap();
     EXPECT_EQ(trimmed(s.row_text(1)), " pcmaint boot diskette");
