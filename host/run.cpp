@@ -14,9 +14,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "host/escaped.h"
+#include "folder/escaped.h"
 #include "host/exit_status.h"
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "host/keys.h"
 #include "host/options.h"
 #include "host/output_file.h"
@@ -29,6 +29,9 @@
 #endif
 
 namespace host {
+
+using folder::FolderLock;
+using folder::machine_toml_name;
 
 namespace {
 
@@ -73,7 +76,7 @@ void say(std::string_view name, std::string_view messages) {
 }
 
 // A refusal: one line, whatever it quotes from outside.
-void refuse(std::string_view name, std::string_view line) { say(name, escaped(line)); }
+void refuse(std::string_view name, std::string_view line) { say(name, folder::escaped(line)); }
 
 // The keys file whole; a fault text when it cannot be read. A pipe is
 // read (--keys-file <(...)); a folder is no keys file.
@@ -118,14 +121,14 @@ bool make_default_if_missing(const MachineDir& where, std::optional<FolderLock>&
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!where.is_default || fs::exists(fs::symlink_status(where.dir / machine_toml_name, ec))) return false;
-    if (fs::exists(where.dir, ec) && !holds_only_first_use_leftovers(where.dir)) return false;  // load will say why
+    if (fs::exists(where.dir, ec) && !folder::holds_only_first_use_leftovers(where.dir)) return false;  // load will say why
     fs::create_directories(where.dir, ec);
     if (ec) throw machine::LoadError{where.dir.string(), "cannot be made (" + ec.message() + ")"};
     lock.emplace(where.dir);
     if (fs::exists(fs::symlink_status(where.dir / machine_toml_name, ec)) ||
-        !holds_only_first_use_leftovers(where.dir))
+        !folder::holds_only_first_use_leftovers(where.dir))
         return false;
-    create_default_folder(where.dir);
+    folder::create_default_folder(where.dir);
     lock->keep();
     return true;
 }
@@ -212,12 +215,12 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         std::optional<FolderLock> lock;
         const bool made = make_default_if_missing(where, lock);
         // machine.toml is only read; the lock comes before any state file.
-        machine::MachineConfig config = load_folder(where.dir);
+        machine::MachineConfig config = folder::load_folder(where.dir);
         config.fixed_clock = options.clock;
         if (!lock) lock.emplace(where.dir);
         machine::Machine m(config);
         lock->keep();
-        remove_leftovers(config);
+        folder::remove_leftovers(config);
         if (made) {
             say(name, "made the default machine in " + where.dir.string());
             // Only where the note is seen: with standard error sent

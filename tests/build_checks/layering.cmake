@@ -2,7 +2,8 @@
 # folder's sources must come from a folder that the layer may use.
 #   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
 # Programs reach the machine only through platform/; the machine knows no
-# host; nothing below the host knows a program. A program's main.cpp is
+# host; the folder tool needs no host (no terminal); nothing below the
+# host knows a program. A program's main.cpp is
 # the Linux executable's entry, which hands the program to the host. An
 # entry ending in .h allows that one header only.
 set(layers
@@ -12,8 +13,9 @@ set(layers
   "setup:platform conlib setup"
   "coprotest:platform conlib coprotest"
   "machine:platform machine"
-  "host:platform machine host"
-  "tools/pcmachine:platform machine host tools/pcmachine"
+  "folder:platform machine folder"
+  "host:platform machine folder host"
+  "tools/pcmachine:platform machine folder tools/pcmachine"
   "platform/dos:platform"
   "bootdisk:platform bootdisk machine/dos_console_rules.h")
 

@@ -11,7 +11,7 @@
 
 #include "diskprep/diskprep.h"
 #include "host/headless.h"
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 #include "machine/trace.h"
 #include "platform/encodings.h"
 #include "tests/support/screen.h"
@@ -231,7 +231,7 @@ struct Scenario {
     int exit_status() const { return run.result.exit_status; }
     std::vector<DiskCall> calls_of(int function) const { return diskprep_scenario::calls_of(run.calls, function); }
     std::string console() const { return console_script(run.trace); }
-    machine::DriveFormatState drive_c() const { return machine::inspect_drive(*tm.config().disks[0]); }
+    folder::DriveFormatState drive_c() const { return folder::inspect_drive(*tm.config().disks[0]); }
 };
 
 }  // namespace diskprep_scenario

@@ -100,7 +100,7 @@ TEST(FormatRoundTrip, TrackByTrackRoad) {
 
     expect_analysis(tm, 1, 0, 15);
 
-    machine::DriveFormatState state = machine::inspect_drive(*tm.config().disks[0]);
+    folder::DriveFormatState state = folder::inspect_drive(*tm.config().disks[0]);
     EXPECT_EQ(state.tracks, 16u);
     EXPECT_EQ(state.formatted, 16u);
     EXPECT_EQ(state.with_bad_marks, 1u);
@@ -151,7 +151,7 @@ TEST(FormatRoundTrip, WholeDriveRoad) {
 
     expect_analysis(tm, 1, 0, 15);
 
-    machine::DriveFormatState state = machine::inspect_drive(*tm.config().disks[0]);
+    folder::DriveFormatState state = folder::inspect_drive(*tm.config().disks[0]);
     EXPECT_EQ(state.formatted, 16u);
     EXPECT_EQ(state.with_bad_marks, 1u);
     EXPECT_EQ(state.interleave, 5);

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <random>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_machine.h"
@@ -63,7 +63,7 @@ TEST(FirstUse, AKillAtAnyMomentLeavesNoFolderOrOneTheNextRunFinishes) {
         // Whatever was left, the next run works on a whole machine.
         auto r = run_process(diskprep, {"--keys", "0<Enter>"}, "", default_at(folder));
         ASSERT_EQ(r.status, 0) << "after kill " << i << ": " << r.err;
-        EXPECT_NO_THROW(host::load_folder(folder));
+        EXPECT_NO_THROW(folder::load_folder(folder));
         for (const auto& e : fs::directory_iterator(folder))
             EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
     }

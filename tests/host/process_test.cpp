@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_machine.h"
@@ -122,7 +122,7 @@ TEST_F(Process, AFileNamedByMachineIsNoFolder) {
 
 TEST_F(Process, SecondProgramOnALockedFolderIsRefused) {
     {
-        host::FolderLock held(pc.dir());
+        folder::FolderLock held(pc.dir());
         auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>"});
         EXPECT_EQ(r.status, 78);
         expect_one_line(r, "");
@@ -239,7 +239,7 @@ TEST_F(Process, DefaultFolderIsMadeUnderItsLock) {
     // this one is refused as on any folder in use, and makes nothing.
     const fs::path folder = pc.dir() / "data" / "pcmaint" / "machine";
     fs::create_directories(folder);
-    host::FolderLock held(folder);
+    folder::FolderLock held(folder);
     auto r = run_process(diskprep, {"--keys", "0<Enter>"}, "",
                          {{"PCMAINT_MACHINE", folder.string()}, {"XDG_DATA_HOME", std::nullopt}});
     EXPECT_EQ(r.status, 78);

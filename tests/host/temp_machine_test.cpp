@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 #include "machine/machine.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -54,9 +54,9 @@ TEST(TempMachine, FolderLoadsWithTheChosenMachine) {
         EXPECT_EQ(c.disks[0]->defects[1].op, machine::DefectOp::format);
         EXPECT_EQ(c.disks[0]->defects[1].status, 0x20);
         // each drive formatted as asked
-        EXPECT_EQ(machine::inspect_drive(*c.disks[0]).formatted, 40u);
-        EXPECT_EQ(machine::inspect_drive(*c.disks[0]).interleave, 3);
-        EXPECT_EQ(machine::inspect_drive(*c.disks[1]).formatted, 0u);
+        EXPECT_EQ(folder::inspect_drive(*c.disks[0]).formatted, 40u);
+        EXPECT_EQ(folder::inspect_drive(*c.disks[0]).interleave, 3);
+        EXPECT_EQ(folder::inspect_drive(*c.disks[1]).formatted, 0u);
         EXPECT_TRUE(fs::exists(pc.dir() / "cmos.bin"));
     }
     EXPECT_FALSE(fs::exists(dir));  // cleaned up
@@ -69,7 +69,7 @@ TEST(TempMachine, MarkedBadTracksAndNoDriveD) {
     testsupport::TempMachine pc(o);
     const machine::MachineConfig c = pc.config();
     EXPECT_FALSE(c.disks[1]);
-    EXPECT_EQ(machine::inspect_drive(*c.disks[0]).with_bad_marks, 1u);
+    EXPECT_EQ(folder::inspect_drive(*c.disks[0]).with_bad_marks, 1u);
 }
 
 TEST(TempMachine, GivenCmosIsKeptAndReadBack) {

@@ -15,7 +15,7 @@
 
 #include "machine/config.h"
 #include "machine/disk_controller.h"
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 #include "machine/machine.h"
 #include "platform/regs.h"
 #include "tests/machine/system_fixture.h"
@@ -29,12 +29,12 @@ struct DriveSetup {
     uint8_t heads = 4;
     uint8_t sectors = 17;
     std::optional<int> interleave = 3;
-    std::vector<machine::TrackRef> marked_bad;
+    std::vector<folder::TrackRef> marked_bad;
     std::vector<machine::DefectSpec> defects;
 };
 
 inline DriveSetup drive(uint16_t cylinders, uint8_t heads, uint8_t sectors, std::optional<int> interleave = 3,
-                        std::vector<machine::TrackRef> marked_bad = {},
+                        std::vector<folder::TrackRef> marked_bad = {},
                         std::vector<machine::DefectSpec> defects = {}) {
     DriveSetup d;
     d.cylinders = cylinders;
@@ -71,7 +71,7 @@ public:
             drive_spec.heads = s.heads;
             drive_spec.sectors = s.sectors;
             drive_spec.defects = s.defects;
-            machine::create_drive_files(drive_spec, model, s.interleave, s.marked_bad);
+            folder::create_drive_files(drive_spec, model, s.interleave, s.marked_bad);
             config_.disks[i] = drive_spec;
         }
         start();

@@ -38,14 +38,14 @@ struct Folder {
 TEST(DiskStoreCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(615, 4, 17);
-    machine::create_drive_files(drive_spec, 0xFC, 3, {{301, 2}});
+    folder::create_drive_files(drive_spec, 0xFC, 3, {{301, 2}});
     struct stat st {};
     ASSERT_EQ(::stat(drive_spec.image.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 615LL * 4 * 17 * 512);
     EXPECT_LT(st.st_blocks * 512, 1024 * 1024);  // sparse
     EXPECT_EQ(fs::file_size(drive_spec.track_store), 128u + 615u * 4 * 128);
 
-    auto s = machine::inspect_drive(drive_spec);
+    auto s = folder::inspect_drive(drive_spec);
     EXPECT_EQ(s.tracks, 2460u);
     EXPECT_EQ(s.formatted, 2460u);
     EXPECT_EQ(s.with_bad_marks, 1u);
@@ -86,7 +86,7 @@ TEST(DiskStoreCreate, XtMarksTheTrackBadAsAWhole) {
     EXPECT_EQ(rig.call(0x02, 1, 5, 1, 1, buf).ah, 0x0B);
     EXPECT_EQ(rig.call(0x02, 1, 19, 1, 0, buf).ah, 0x0B);
     EXPECT_EQ(rig.call(0x02, 1, 5, 1, 0, buf).ah, 0x00);
-    auto s = machine::inspect_drive(rig.drive_spec());
+    auto s = folder::inspect_drive(rig.drive_spec());
     EXPECT_EQ(s.formatted, 40u);
     EXPECT_EQ(s.with_bad_marks, 2u);
     EXPECT_EQ(s.interleave, 4);
@@ -97,7 +97,7 @@ TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
     std::vector<uint8_t> buf(26 * 512);
     EXPECT_EQ(rig.call(0x02, 26, 0, 1, 0, buf).ah, 0x04);
     EXPECT_EQ(rig.call(0x02, 26, 2, 1, 2, buf).ah, 0x0A);
-    auto s = machine::inspect_drive(rig.drive_spec());
+    auto s = folder::inspect_drive(rig.drive_spec());
     EXPECT_EQ(s.tracks, 24u);
     EXPECT_EQ(s.formatted, 1u);
     EXPECT_EQ(s.with_bad_marks, 1u);
@@ -105,8 +105,8 @@ TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
 
     machine::DriveSpec bare = rig.drive_spec();
     fs::remove(bare.track_store);
-    machine::create_drive_files(bare, 0xFC, std::nullopt, {});
-    s = machine::inspect_drive(bare);
+    folder::create_drive_files(bare, 0xFC, std::nullopt, {});
+    s = folder::inspect_drive(bare);
     EXPECT_EQ(s.formatted, 0u);
     EXPECT_EQ(s.with_bad_marks, 0u);
     EXPECT_FALSE(s.interleave);
@@ -116,29 +116,29 @@ TEST(DiskStoreCreate, NeverOverwritesAndRefusesMarksOffTheDrive) {
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
     write_file(drive_spec.image, "mine");
-    machine::create_drive_files(drive_spec, 0xFC, 3, {});
+    folder::create_drive_files(drive_spec, 0xFC, 3, {});
     EXPECT_EQ(read_file(drive_spec.image), "mine");
     std::string store = read_file(drive_spec.track_store);
-    machine::create_drive_files(drive_spec, 0xFC, 5, {{1, 1}});
+    folder::create_drive_files(drive_spec, 0xFC, 5, {{1, 1}});
     EXPECT_EQ(read_file(drive_spec.track_store), store);
     EXPECT_EQ(read_file(drive_spec.image), "mine");
 
     fs::remove(drive_spec.track_store);
-    EXPECT_THROW(machine::create_drive_files(drive_spec, 0xFC, 3, {{10, 0}}), LoadError);
-    EXPECT_THROW(machine::create_drive_files(drive_spec, 0xFC, 3, {{0, 2}}), LoadError);
+    EXPECT_THROW(folder::create_drive_files(drive_spec, 0xFC, 3, {{10, 0}}), LoadError);
+    EXPECT_THROW(folder::create_drive_files(drive_spec, 0xFC, 3, {{0, 2}}), LoadError);
     EXPECT_FALSE(fs::exists(drive_spec.track_store));
     EXPECT_EQ(std::distance(fs::directory_iterator(f.dir), fs::directory_iterator()), 1);
 }
 
 TEST(DiskStoreInspect, InterleaveIsMixedOnceATrackDiffers) {
     DiskRig rig(0xFE, drive(6, 2, 17, 2));
-    EXPECT_EQ(machine::inspect_drive(rig.drive_spec()).interleave, 2);
+    EXPECT_EQ(folder::inspect_drive(rig.drive_spec()).interleave, 2);
     rig.call(0x05, 5, 3, 1, 1);
-    auto s = machine::inspect_drive(rig.drive_spec());
+    auto s = folder::inspect_drive(rig.drive_spec());
     EXPECT_FALSE(s.interleave);
     EXPECT_EQ(s.formatted, 12u);
     rig.call(0x07, 5, 0, 1, 0);
-    EXPECT_EQ(machine::inspect_drive(rig.drive_spec()).interleave, 5);
+    EXPECT_EQ(folder::inspect_drive(rig.drive_spec()).interleave, 5);
 }
 
 // ---- damaged or mismatching files ----------------------------------------------
@@ -156,7 +156,7 @@ TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
     const Damage& d = GetParam();
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
-    machine::create_drive_files(drive_spec, 0xFC, 3, {});
+    folder::create_drive_files(drive_spec, 0xFC, 3, {});
     d.harm(drive_spec);
     std::string image = fs::exists(drive_spec.image) ? read_file(drive_spec.image) : "";
     std::string store = fs::exists(drive_spec.track_store) ? read_file(drive_spec.track_store) : "";
@@ -174,7 +174,7 @@ TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
         EXPECT_EQ(e.file, d.file) << d.what;
         EXPECT_EQ(e.fault, d.fault) << d.what;
     }
-    EXPECT_THROW(machine::inspect_drive(drive_spec), LoadError) << d.what;
+    EXPECT_THROW(folder::inspect_drive(drive_spec), LoadError) << d.what;
     EXPECT_EQ(fs::exists(drive_spec.image) ? read_file(drive_spec.image) : "", image) << d.what;
     EXPECT_EQ(fs::exists(drive_spec.track_store) ? read_file(drive_spec.track_store) : "", store) << d.what;
 }
@@ -221,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
-    machine::create_drive_files(drive_spec, 0xFC, 3, {});
+    folder::create_drive_files(drive_spec, 0xFC, 3, {});
     try {
-        machine::inspect_drive(other_geometry(drive_spec));
+        folder::inspect_drive(other_geometry(drive_spec));
         ADD_FAILURE();
     } catch (const LoadError& e) {
         EXPECT_EQ(e.file, "disk-c.tracks");
@@ -235,8 +235,8 @@ TEST(DiskStoreDamage, ImpossibleGeometryIsRefused) {
     Folder f;
     for (auto g : {std::tuple{0, 2, 17}, {1025, 2, 17}, {10, 0, 17}, {10, 17, 17}, {10, 2, 0}, {10, 2, 64}}) {
         machine::DriveSpec drive_spec = f.drive_spec(uint16_t(std::get<0>(g)), uint8_t(std::get<1>(g)), uint8_t(std::get<2>(g)));
-        EXPECT_THROW(machine::create_drive_files(drive_spec, 0xFC, 3, {}), LoadError);
-        EXPECT_THROW(machine::inspect_drive(drive_spec), LoadError);
+        EXPECT_THROW(folder::create_drive_files(drive_spec, 0xFC, 3, {}), LoadError);
+        EXPECT_THROW(folder::inspect_drive(drive_spec), LoadError);
     }
     EXPECT_FALSE(fs::exists(f.dir / "disk-c.img"));
 }

@@ -2,14 +2,14 @@
 // image made for Bochs, from a config and register image built here.
 #include <gtest/gtest.h>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 #include "tools/pcmachine/emulator_args.h"
 
 namespace {
 
 using namespace pcmachine;
-namespace cmos = host::cmos;
+namespace cmos = folder::cmos;
 namespace reg = platform::cmos;
 using std::chrono::sys_days;
 
@@ -17,7 +17,7 @@ const auto clock_at = sys_days{std::chrono::year{1987} / 12 / 5} + std::chrono::
                       std::chrono::seconds{3};
 
 machine::MachineConfig two_drives() {
-    machine::MachineConfig c = host::default_config("/m/pc");
+    machine::MachineConfig c = folder::default_config("/m/pc");
     machine::DriveSpec d = *c.disks[0];
     d.image = "/m/pc/disk-d.img";
     d.cylinders = 1024;
@@ -29,7 +29,7 @@ machine::MachineConfig two_drives() {
 
 TEST(QemuArgs, DrivesAtTheirGeometryClockPrinterAndMemory) {
     machine::MachineConfig c = two_drives();
-    cmos::Image r = host::default_cmos(c);  // 384 KB extended: 2 MB
+    cmos::Image r = folder::default_cmos(c);  // 384 KB extended: 2 MB
     const std::vector<std::string> want = {
         "-machine", "pc", "-m", "2",
         "-drive", "if=none,id=hdc,format=raw,file=/m/pc/disk-c.img",
@@ -44,8 +44,8 @@ TEST(QemuArgs, DrivesAtTheirGeometryClockPrinterAndMemory) {
 }
 
 TEST(QemuArgs, CopiesADisketteAndCommasInPaths) {
-    machine::MachineConfig c = host::default_config("/m/pc");
-    cmos::Image r = host::default_cmos(c);
+    machine::MachineConfig c = folder::default_config("/m/pc");
+    cmos::Image r = folder::default_cmos(c);
     cmos::set_word(r, reg::ext_low, 15360);  // 16 MB in all
     EmulatorFiles f;
     f.drive_images[0] = "/run/a,b/c.img";
@@ -78,25 +78,25 @@ TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
         "clock: sync=realtime, time0=\"Sat Dec  5 09:07:03 1987\"\n"
         "cmosimage: file=\"/m/pc/cmos-bochs.bin\", rtc_init=time0\n"
         "parport1: enabled=1, file=\"/m/pc/printer-bochs.txt\"\n";
-    EXPECT_EQ(bochs_config(c, host::default_cmos(c), folder_files(c), clock_at), want);
+    EXPECT_EQ(bochs_config(c, folder::default_cmos(c), folder_files(c), clock_at), want);
 }
 
 TEST(BochsConfig, ADisketteBootsFirst) {
-    machine::MachineConfig c = host::default_config("/m/pc");
+    machine::MachineConfig c = folder::default_config("/m/pc");
     EmulatorFiles f = folder_files(c);
     f.floppy = "/run/boot.img";
-    const std::string text = bochs_config(c, host::default_cmos(c), f, clock_at);
+    const std::string text = bochs_config(c, folder::default_cmos(c), f, clock_at);
     EXPECT_NE(text.find("floppya: 1_44=\"/run/boot.img\", status=inserted\nboot: floppy, disk\n"), std::string::npos)
         << text;
 }
 
 TEST(BochsConfig, PathsABochsrcCannotHoldAreRefused) {
-    machine::MachineConfig c = host::default_config("/m/pc");
+    machine::MachineConfig c = folder::default_config("/m/pc");
     for (const char* bad : {"/m/a\"b.img", "/m/$HOME.img", "/m/a\nb.img"}) {
         EmulatorFiles f = folder_files(c);
         f.drive_images[0] = bad;
         try {
-            bochs_config(c, host::default_cmos(c), f, clock_at);
+            bochs_config(c, folder::default_cmos(c), f, clock_at);
             ADD_FAILURE() << bad;
         } catch (const machine::LoadError& e) {
             EXPECT_EQ(e.file, bad);
@@ -107,7 +107,7 @@ TEST(BochsConfig, PathsABochsrcCannotHoldAreRefused) {
 
 TEST(BochsCmos, UserTypeParametersBootOrderAndChecksum) {
     machine::MachineConfig c = two_drives();
-    cmos::Image r = host::default_cmos(c);  // C type 2, D type 47
+    cmos::Image r = folder::default_cmos(c);  // C type 2, D type 47
     const auto b = bochs_cmos(c, r, false);
     ASSERT_EQ(b.size(), 128u);
     EXPECT_EQ(b[0x12], 0x2F);
@@ -148,7 +148,7 @@ TEST(BochsCmos, TypesBochsStopsOnBecomeType47) {
         {0xF0, 47, 0, 0xF0, 47, 0, true, false},    // C type 47: its parameters from the drive
         {0x23, 0, 0, 0x20, 0, 0, false, false},     // D stored, but the folder has no D
     };
-    machine::MachineConfig c = host::default_config("/m/pc");
+    machine::MachineConfig c = folder::default_config("/m/pc");
     for (const Case& k : cases) {
         cmos::Image r{};
         r[0x12] = k.reg12;
@@ -183,8 +183,8 @@ TEST(BochsCmos, TypesBochsStopsOnBecomeType47) {
 }
 
 TEST(BochsCmos, AnAbsentDriveHasNoTypeAndADisketteBootIsA144) {
-    machine::MachineConfig c = host::default_config("/m/pc");
-    cmos::Image r = host::default_cmos(c);
+    machine::MachineConfig c = folder::default_config("/m/pc");
+    cmos::Image r = folder::default_cmos(c);
     r[reg::fixed_disks] = 0x23;  // a stored type for a drive D the folder has not
     const auto b = bochs_cmos(c, r, true);
     EXPECT_EQ(b[0x12], 0x20);

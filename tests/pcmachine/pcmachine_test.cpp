@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "machine/fpu.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -93,7 +93,7 @@ TEST(PcmachineCreate, MachineOptionsWriteTheTomlForANewFolder) {
               "made machine.toml\nmade cmos.bin\nmade printer.txt\nmade disk-c.img\nmade disk-c.img.tracks\n"
               "made disk-d.img\nmade disk-d.img.tracks\n");
 
-    machine::MachineConfig c = host::load_folder(tmp.path());
+    machine::MachineConfig c = folder::load_folder(tmp.path());
     EXPECT_EQ(c.model, 0xFE);
     EXPECT_EQ(c.video, machine::VideoKind::mono);
     EXPECT_EQ(c.fpu_kind, machine::FpuKind::none);
@@ -358,7 +358,7 @@ TEST(Pcmachine, AFolderInUseIsNotChanged) {
     TempDir tmp;
     ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
     const std::string cmos = read_file(tmp.path() / "cmos.bin");
-    host::FolderLock held(tmp.path());
+    folder::FolderLock held(tmp.path());
     for (auto args : std::vector<std::vector<std::string>>{
              {"cmos", tmp.str(), "set", "10", "0"}, {"cmos", tmp.str(), "fix-checksum"}, {"create", tmp.str()}}) {
         Result r = pcmachine(args);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "tests/support/files.h"
 #include "machine/machine.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 // The folder's machine, written out as an owner's machine.toml would be.
 machine::MachineConfig folder_config(const MachineOptions& o, const fs::path& dir) {
-    machine::MachineConfig c = host::default_config(dir);
+    machine::MachineConfig c = folder::default_config(dir);
     c.model = o.model;
     c.rom_byte = o.rom_byte;
     c.cpu_mhz = 8;
@@ -36,7 +36,7 @@ machine::MachineConfig folder_config(const MachineOptions& o, const fs::path& di
         const std::string image = std::string("disk-") + (i == 0 ? 'c' : 'd') + ".img";
         machine::DriveSpec drive_spec;
         drive_spec.image = dir / image;
-        drive_spec.track_store = dir / (image + host::track_store_suffix);
+        drive_spec.track_store = dir / (image + folder::track_store_suffix);
         drive_spec.cylinders = d.cylinders;
         drive_spec.heads = d.heads;
         drive_spec.sectors = d.sectors;
@@ -53,11 +53,11 @@ TempMachine::TempMachine(const MachineOptions& options) : clock_(options.clock) 
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
 
-    write_file(dir_ / "machine.toml", host::machine_toml_text(folder_config(options, dir_)));
+    write_file(dir_ / "machine.toml", folder::machine_toml_text(folder_config(options, dir_)));
     if (options.cmos) write_file(dir_ / "cmos.bin", std::string(options.cmos->begin(), options.cmos->end()));
 
     const machine::MachineConfig cfg = config();
-    host::CreateOptions create;
+    folder::CreateOptions create;
     const std::optional<DriveOptions>* drives[2] = {&options.c, &options.d};
     for (int i = 0; i < 2; ++i) {
         if (!*drives[i]) continue;
@@ -68,10 +68,10 @@ TempMachine::TempMachine(const MachineOptions& options) : clock_(options.clock) 
     if (options.c && options.d && options.c->interleave != options.d->interleave) {
         // Different formats per drive: make each drive's files by itself.
         for (int i = 0; i < 2; ++i)
-            machine::create_drive_files(*cfg.disks[i], options.model, (*drives[i])->interleave,
+            folder::create_drive_files(*cfg.disks[i], options.model, (*drives[i])->interleave,
                                         (*drives[i])->marked_bad);
     }
-    host::create_missing_state(cfg, create);
+    folder::create_missing_state(cfg, create);
 }
 
 TempMachine::~TempMachine() {
@@ -80,14 +80,14 @@ TempMachine::~TempMachine() {
 }
 
 machine::MachineConfig TempMachine::config() const {
-    machine::MachineConfig c = host::load_folder(dir_);
+    machine::MachineConfig c = folder::load_folder(dir_);
     c.fixed_clock = clock_;
     return c;
 }
 
 host::RunResult TempMachine::run(host::ProgramMain program, std::string_view keys, std::string_view tail,
                                  std::string* trace, uint32_t trace_devices) {
-    host::FolderLock lock(dir_);
+    folder::FolderLock lock(dir_);
     machine::Machine m(config());
     lock.keep();
     std::ostringstream trace_text;

@@ -10,7 +10,7 @@
 
 #include "host/headless.h"
 #include "machine/config.h"
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 
 namespace testsupport {
 
@@ -19,7 +19,7 @@ struct DriveOptions {
     uint8_t heads = 4;
     uint8_t sectors = 17;
     std::optional<int> interleave = 3;  // nullopt: unformatted
-    std::vector<machine::TrackRef> marked_bad;
+    std::vector<folder::TrackRef> marked_bad;
     std::vector<machine::DefectSpec> defects;
 };
 

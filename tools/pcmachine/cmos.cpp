@@ -1,8 +1,8 @@
 // pcmachine cmos: one register of cmos.bin read or written in place.
 #include <iostream>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
@@ -34,12 +34,12 @@ int cmos_command(const Args& args) {
     if (what == "import") return import_cmos(dir, std::filesystem::path(std::string(args[2])));
     if (what == "get") {
         unsigned reg = reg_arg(args[2]);
-        machine::MachineConfig c = host::load_folder(dir);
+        machine::MachineConfig c = folder::load_folder(dir);
         std::cout << hex2(read_cmos_file(c.cmos_file)[reg]) << "\n";
         return exit_ok;
     }
     if (what == "dump") {
-        machine::MachineConfig c = host::load_folder(dir);
+        machine::MachineConfig c = folder::load_folder(dir);
         const auto r = read_cmos_file(c.cmos_file);
         for (unsigned row = 0; row < 64; row += 16) {
             std::cout << hex2(row) << ":";
@@ -52,8 +52,8 @@ int cmos_command(const Args& args) {
         unsigned reg = reg_arg(args[2]);
         auto value = parse_hex(args[3], 0xFF);
         if (!value) throw Usage{"cmos: value " + std::string(args[3]) + " is not a hex byte 00h-FFh"};
-        host::FolderLock lock(dir);
-        machine::MachineConfig c = host::load_folder(dir);
+        folder::FolderLock lock(dir);
+        machine::MachineConfig c = folder::load_folder(dir);
         const uint8_t byte = uint8_t(*value);
         write_cmos_bytes(c.cmos_file, reg, &byte, 1);
         lock.keep();
@@ -62,13 +62,13 @@ int cmos_command(const Args& args) {
         return exit_ok;
     }
     // fix-checksum
-    host::FolderLock lock(dir);
-    machine::MachineConfig c = host::load_folder(dir);
+    folder::FolderLock lock(dir);
+    machine::MachineConfig c = folder::load_folder(dir);
     auto r = read_cmos_file(c.cmos_file);
-    host::cmos::store_checksum(r);
+    folder::cmos::store_checksum(r);
     write_cmos_bytes(c.cmos_file, platform::cmos::checksum_high, &r[platform::cmos::checksum_high], 2);
     lock.keep();
-    std::cout << "checksum 2Eh/2Fh = " << hex4(host::cmos::stored_checksum(r)) << "\n";
+    std::cout << "checksum 2Eh/2Fh = " << hex4(folder::cmos::stored_checksum(r)) << "\n";
     return exit_ok;
 }
 

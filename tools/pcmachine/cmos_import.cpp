@@ -9,8 +9,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ namespace pcmachine {
 
 namespace {
 
-using namespace host::cmos;
+using namespace folder::cmos;
 using namespace platform::cmos;
 
 // The registers taken: 10h-2Fh (configuration and checksum) and the
@@ -99,8 +99,8 @@ int import_cmos(const fs::path& dir, const fs::path& file) {
     const std::string bytes = read_image(file);
     if (std::string fault = import_fault(bytes); !fault.empty())
         throw Refused{file.string() + ": " + fault + "; nothing imported"};
-    host::FolderLock lock(dir);
-    const machine::MachineConfig c = host::load_folder(dir);
+    folder::FolderLock lock(dir);
+    const machine::MachineConfig c = folder::load_folder(dir);
     const Image before = read_cmos_file(c.cmos_file);
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     write_cmos_bytes(c.cmos_file, import_first, in + import_first, import_last - import_first + 1);

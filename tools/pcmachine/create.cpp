@@ -2,7 +2,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "machine/disk_files.h"
 #include "machine/fpu.h"
 #include "tools/pcmachine/pcmachine.h"
@@ -31,7 +31,7 @@ struct CreateArgs {
     std::vector<std::pair<int, machine::DefectSpec>> defects;
     std::optional<int> interleave;
     bool unformatted = false;
-    std::vector<std::pair<int, machine::TrackRef>> marks;
+    std::vector<std::pair<int, folder::TrackRef>> marks;
 };
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -112,7 +112,7 @@ std::pair<int, machine::DefectSpec> parse_defect(std::string_view opt, std::stri
     return {drive, d};
 }
 
-std::pair<int, machine::TrackRef> parse_mark(std::string_view opt, std::string_view v) {
+std::pair<int, folder::TrackRef> parse_mark(std::string_view opt, std::string_view v) {
     std::string_view track = v;
     int drive = 0;
     if (size_t colon = v.find(':'); colon != std::string_view::npos) {
@@ -120,7 +120,7 @@ std::pair<int, machine::TrackRef> parse_mark(std::string_view opt, std::string_v
         if (drive < 0) bad(opt, v, "the drive is c or d");
         track = v.substr(colon + 1);
     }
-    machine::TrackRef t{};
+    folder::TrackRef t{};
     parse_place(opt, v, track, false, t.cylinder, t.head, nullptr);
     return {drive, t};
 }
@@ -189,16 +189,16 @@ CreateArgs parse(const Args& args) {
     if (a.unformatted && a.interleave) throw Usage{"create: --interleave and --unformatted exclude each other"};
     if (a.fault && a.fpu && *a.fpu != machine::FpuKind::emulated)
         throw Usage{"create: --fault is a fault of the emulated 80287, not of --fpu " +
-                    std::string(host::fpu_kind_name(*a.fpu))};
+                    std::string(folder::fpu_kind_name(*a.fpu))};
     return a;
 }
 
 const char* drive_name(int i) { return i == 0 ? "C" : "D"; }
 
 // The new folder's machine: the default machine, changed by the options.
-machine::MachineConfig new_machine(const CreateArgs& a, host::CreateOptions& format) {
-    machine::MachineConfig c = host::default_config(a.dir);
-    format = host::default_create_options();
+machine::MachineConfig new_machine(const CreateArgs& a, folder::CreateOptions& format) {
+    machine::MachineConfig c = folder::default_config(a.dir);
+    format = folder::default_create_options();
     if (a.model) c.model = *a.model;
     if (a.rom_byte) c.rom_byte = *a.rom_byte;
     if (a.cpu_mhz) c.cpu_mhz = *a.cpu_mhz;
@@ -217,7 +217,7 @@ machine::MachineConfig new_machine(const CreateArgs& a, host::CreateOptions& for
             machine::DriveSpec d;
             std::string image = std::string("disk-") + (i == 0 ? "c" : "d") + ".img";
             d.image = a.dir / image;
-            d.track_store = a.dir / (image + host::track_store_suffix);
+            d.track_store = a.dir / (image + folder::track_store_suffix);
             d.cylinders = a.drives[i]->cylinders;
             d.heads = a.drives[i]->heads;
             d.sectors = a.drives[i]->sectors;
@@ -238,7 +238,7 @@ machine::MachineConfig new_machine(const CreateArgs& a, host::CreateOptions& for
     return c;
 }
 
-void check_format(const CreateArgs& a, const machine::MachineConfig& c, host::CreateOptions& format) {
+void check_format(const CreateArgs& a, const machine::MachineConfig& c, folder::CreateOptions& format) {
     if (!a.marks.empty()) {
         format.marked_bad[0].clear();
         format.marked_bad[1].clear();
@@ -282,19 +282,19 @@ void check_existing_drive_files(const machine::MachineConfig& c) {
 
 int create_command(const Args& args) {
     CreateArgs a = parse(args);
-    const bool has_toml = present(a.dir / host::machine_toml_name);
+    const bool has_toml = present(a.dir / folder::machine_toml_name);
     if (has_toml && a.machine_options)
         throw Usage{"create: " + a.dir.string() +
                     " has a machine.toml already; machine options are for a new folder (change machine.toml instead)"};
 
     machine::MachineConfig config;
-    host::CreateOptions format;
+    folder::CreateOptions format;
     if (!has_toml) {
         config = new_machine(a, format);
         check_format(a, config, format);
         // What the options make must load as the owner's file would.
         try {
-            host::parse_machine_toml(host::machine_toml_text(config), a.dir);
+            folder::parse_machine_toml(folder::machine_toml_text(config), a.dir);
         } catch (const machine::LoadError& e) {
             throw Usage{"create: " + e.fault};
         }
@@ -304,25 +304,25 @@ int create_command(const Args& args) {
     std::error_code ec;
     fs::create_directories(a.dir, ec);
     if (ec) throw machine::LoadError{a.dir.string(), "cannot be made (" + ec.message() + ")"};
-    host::FolderLock lock(a.dir);
+    folder::FolderLock lock(a.dir);
 
-    if (!has_toml) host::write_new_machine_toml(config);
-    config = host::load_folder(a.dir);
+    if (!has_toml) folder::write_new_machine_toml(config);
+    config = folder::load_folder(a.dir);
     lock.keep();
     if (has_toml) {
         check_format(a, config, format);
         check_existing_drive_files(config);
     }
-    host::remove_leftovers(config);
+    folder::remove_leftovers(config);
 
-    std::vector<fs::path> files = {config.folder / host::machine_toml_name, config.cmos_file, config.printer_output};
+    std::vector<fs::path> files = {config.folder / folder::machine_toml_name, config.cmos_file, config.printer_output};
     for (const auto& d : config.disks)
         if (d) files.insert(files.end(), {d->image, d->track_store});
     std::vector<bool> before;
     for (const fs::path& f : files) before.push_back(present(f));
     before[0] = has_toml;
 
-    host::create_missing_state(config, format);
+    folder::create_missing_state(config, format);
 
     bool made = false;
     for (size_t i = 0; i < files.size(); ++i)

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 #include "machine/clock.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +13,7 @@ namespace pcmachine {
 
 namespace {
 
-using namespace host::cmos;
+using namespace folder::cmos;
 using namespace platform::cmos;
 
 // Whole megabytes for the first megabyte plus the CMOS's extended memory;

@@ -2,7 +2,7 @@
 // config, for a person to start the emulator by hand.
 #include <iostream>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "tools/pcmachine/emulator_args.h"
 #include "tools/pcmachine/pcmachine.h"
 
@@ -31,8 +31,8 @@ int export_command(const Args& args) {
 
     // Under the folder's lock: no program changes the CMOS or the clock
     // while they are read, and the Bochs image is made whole.
-    host::FolderLock lock(dir);
-    const machine::MachineConfig c = host::load_folder(dir);
+    folder::FolderLock lock(dir);
+    const machine::MachineConfig c = folder::load_folder(dir);
     const auto cmos = read_cmos_file(c.cmos_file);
     const EmulatorFiles files = folder_files(c);
     const auto clock = folder_clock(c);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "host/escaped.h"
+#include "folder/escaped.h"
 #include "tools/pcmachine/pcmachine.h"
 
 #ifndef PCMAINT_VERSION
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_cannot_create;
     } catch (const Usage& u) {
-        std::cerr << "pcmachine: " << host::escaped(u.message) << help_hint << "\n";
+        std::cerr << "pcmachine: " << folder::escaped(u.message) << help_hint << "\n";
         return exit_usage;
     } catch (const machine::LoadError& e) {
         // The machine names a drive's files by their own names: shown with
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
             line += " (pcmachine create " + std::string(args[1]) +
                     (std::filesystem::path(e.file).filename() == "machine.toml" ? " makes a machine there)"
                                                                                  : " makes the missing state files)");
-        std::cerr << "pcmachine: " << host::escaped(line) << "\n";
+        std::cerr << "pcmachine: " << folder::escaped(line) << "\n";
         return exit_folder;
     } catch (const std::exception& e) {
-        std::cerr << "pcmachine: " << host::escaped(e.what()) << "\n";
+        std::cerr << "pcmachine: " << folder::escaped(e.what()) << "\n";
         return exit_folder;
     }
 }

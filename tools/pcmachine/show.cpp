@@ -5,17 +5,17 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 #include "machine/clock.h"
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
 
 namespace {
 
-using namespace host::cmos;
+using namespace folder::cmos;
 using namespace platform::cmos;
 
 std::string name_in(const machine::MachineConfig& c, const std::filesystem::path& p) {
@@ -61,7 +61,7 @@ std::string bcd_digits(uint8_t b) {
 
 // "interleave 3" when every formatted track follows one; otherwise each
 // interleave seen with its count of tracks, most first.
-std::string interleave_text(const machine::DriveFormatState& f) {
+std::string interleave_text(const folder::DriveFormatState& f) {
     if (f.interleave_counts.empty()) return "interleave none found";
     if (f.interleave) return "interleave " + std::to_string(*f.interleave);
     std::string text = "interleaves mixed:";
@@ -95,7 +95,7 @@ std::string cmos_type_verdict(const Image& r, int drive, const machine::DriveSpe
 }
 
 std::string defect_text(const machine::DefectSpec& d) {
-    std::string s = std::string("defect: ") + host::defect_op_name(d.op) + ", cylinder " + std::to_string(d.cylinder) + " head " +
+    std::string s = std::string("defect: ") + folder::defect_op_name(d.op) + ", cylinder " + std::to_string(d.cylinder) + " head " +
                     std::to_string(d.head) + ", " + (d.sector ? "sector " + std::to_string(d.sector) : "whole track") +
                     ", status " + hex2(d.status) + ", ";
     s += d.times == 0 ? "always" : "the first " + std::to_string(d.times) + " attempts of each run";
@@ -107,17 +107,17 @@ std::string defect_text(const machine::DefectSpec& d) {
 int show_command(const Args& args) {
     if (args.size() != 1) throw Usage{args.empty() ? "show: the folder is missing" : "show takes one folder"};
     const std::filesystem::path dir{std::string(args[0])};
-    machine::MachineConfig c = host::load_folder(dir);
+    machine::MachineConfig c = folder::load_folder(dir);
     const Image r = read_cmos_file(c.cmos_file);
 
     // Everything is gathered first, so a folder that fails half way shows
     // only its one error line.
     std::ostringstream o;
-    o << "Machine " << dir.string() << " (" << host::machine_toml_name << "):\n";
+    o << "Machine " << dir.string() << " (" << folder::machine_toml_name << "):\n";
     o << "  model " << hex2(c.model) << (c.model == 0xFC ? " (AT controller)" : " (XT controller)") << ", ROM byte "
       << hex2(c.rom_byte) << ", " << c.cpu_mhz << " MHz, video " << (c.video == machine::VideoKind::mono ? "mono" : "color")
       << "\n";
-    o << "  coprocessor: " << host::fpu_kind_name(c.fpu_kind);
+    o << "  coprocessor: " << folder::fpu_kind_name(c.fpu_kind);
     if (!c.fpu_fault.empty()) o << ", fault " << c.fpu_fault;
     o << "\n";
     o << "  printer: " << machine::printer_state_name(c.printer_state) << ", to " << name_in(c, c.printer_output) << "\n";
@@ -154,7 +154,7 @@ int show_command(const Args& args) {
         o << "Drive " << (i == 0 ? "C" : "D") << ": " << geometry(d.cylinders, d.heads, d.sectors) << ", image "
           << name_in(c, d.image) << "\n";
         o << "  " << cmos_type_verdict(r, i, d) << "\n";
-        machine::DriveFormatState f = machine::inspect_drive(d);
+        folder::DriveFormatState f = folder::inspect_drive(d);
         o << "  tracks " << f.tracks << ", formatted " << f.formatted << ", with bad marks " << f.with_bad_marks
           << ", " << interleave_text(f) << "\n";
         for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "tools/pcmachine/pcmachine.h"
 #include "tools/pcmachine/tracks.h"
 
@@ -73,7 +73,7 @@ int tracks_command(const Args& args) {
     const TracksArgs t = parse_tracks_args(args);
     tracks::Survey s;
     try {
-        const machine::MachineConfig c = host::load_folder(t.dir);
+        const machine::MachineConfig c = folder::load_folder(t.dir);
         if (!c.disks[t.drive])
             throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
                         (t.drive == 0 ? "C" : "D")};

@@ -1,7 +1,7 @@
 // The survey as text lines for people and as one JSON object for scripts.
 #include <sstream>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "tools/pcmachine/pcmachine.h"
 #include "tools/pcmachine/tracks.h"
 
@@ -19,7 +19,7 @@ std::string defect_text(const machine::DefectSpec& d) {
     std::string where;
     if (d.op != machine::DefectOp::recalibrate)
         where = d.sector ? "sector " + std::to_string(d.sector) + ", " : "whole track, ";
-    return std::string(host::defect_op_name(d.op)) + " defect: " + where + "status " + hex2(d.status) + ", " +
+    return std::string(folder::defect_op_name(d.op)) + " defect: " + where + "status " + hex2(d.status) + ", " +
            attempts_text(d);
 }
 
@@ -74,7 +74,7 @@ std::string json_interleave(std::optional<int> v) {
 }
 
 std::string json_defect(const machine::DefectSpec& d) {
-    return std::string("{\"op\":\"") + host::defect_op_name(d.op) + "\",\"sector\":" + std::to_string(d.sector) +
+    return std::string("{\"op\":\"") + folder::defect_op_name(d.op) + "\",\"sector\":" + std::to_string(d.sector) +
            ",\"status\":" + std::to_string(d.status) + ",\"times\":" + std::to_string(d.times) + "}";
 }
 

@@ -11,7 +11,7 @@
 
 #include "platform/encodings.h"
 
-namespace host::cmos {
+namespace folder::cmos {
 
 using Image = std::array<uint8_t, platform::cmos::register_count>;
 
@@ -52,4 +52,4 @@ inline uint16_t stored_checksum(const Image& r) {
 }
 void store_checksum(Image& r);
 
-}  // namespace host::cmos
+}  // namespace folder::cmos

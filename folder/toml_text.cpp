@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 
 namespace fs = std::filesystem;
 
-namespace host {
+namespace folder {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::string machine_toml_text(const machine::MachineConfig& c) {
     return o.str();
 }
 
-}  // namespace host
+}  // namespace folder

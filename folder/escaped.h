@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace folder {
 
 // "\n", "\r", "\t" for those, "\xHH" for every other control character
 // (00h-1Fh, 7Fh); everything else as it is.
 std::string escaped(std::string_view text);
 
-}  // namespace host
+}  // namespace folder

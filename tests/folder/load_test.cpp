@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "machine/fpu.h"
 #include "tests/support/files.h"
 
@@ -56,13 +56,13 @@ protected:
     TempDir dir;
     machine::MachineConfig load(const std::string& text) {
         write_file(dir.path() / "machine.toml", text);
-        return host::load_folder(dir.path());
+        return folder::load_folder(dir.path());
     }
     // The fault of loading `text`, with the file it names.
     std::string fault(const std::string& text) {
         write_file(dir.path() / "machine.toml", text);
         try {
-            host::load_folder(dir.path());
+            folder::load_folder(dir.path());
         } catch (const machine::LoadError& e) {
             EXPECT_EQ(e.file, (dir.path() / "machine.toml").string());
             return e.fault;
@@ -258,20 +258,20 @@ TEST_F(FolderLoad, AFolderThatDoesNotLoadIsLeftAsItWas) {
     write_file(dir.path() / "cmos.bin", "x");
     write_file(dir.path() / "machine.toml", "[disk.c]\ncylinders = 2000\nheads = 4\nsectors = 17\n");
     auto before = listing(dir.path());
-    EXPECT_THROW(host::load_folder(dir.path()), machine::LoadError);
+    EXPECT_THROW(folder::load_folder(dir.path()), machine::LoadError);
     EXPECT_EQ(listing(dir.path()), before);
 }
 
 TEST_F(FolderLoad, AMissingFileIsNamed) {
     try {
-        host::load_folder(dir.path());
+        folder::load_folder(dir.path());
         FAIL();
     } catch (const machine::LoadError& e) {
         EXPECT_EQ(e.file, (dir.path() / "machine.toml").string());
         EXPECT_EQ(e.fault, "missing");
     }
     try {
-        host::load_folder(dir.path() / "nowhere");
+        folder::load_folder(dir.path() / "nowhere");
         FAIL();
     } catch (const machine::LoadError& e) {
         EXPECT_EQ(e.file, (dir.path() / "nowhere").string());
@@ -285,7 +285,7 @@ TEST_F(FolderLoad, AMachineTomlThatIsNoFileIsRefused) {
     const fs::path toml = dir.path() / "machine.toml";
     fs::create_directory(toml);
     try {
-        host::load_folder(dir.path());
+        folder::load_folder(dir.path());
         FAIL() << "a folder named machine.toml loaded";
     } catch (const machine::LoadError& e) {
         EXPECT_EQ(e.file, toml.string());
@@ -294,7 +294,7 @@ TEST_F(FolderLoad, AMachineTomlThatIsNoFileIsRefused) {
     fs::remove(toml);
     ASSERT_EQ(::mkfifo(toml.c_str(), 0600), 0);
     try {
-        host::load_folder(dir.path());
+        folder::load_folder(dir.path());
         FAIL() << "a pipe named machine.toml loaded";
     } catch (const machine::LoadError& e) {
         EXPECT_EQ(e.fault, "is not a file");
@@ -304,7 +304,7 @@ TEST_F(FolderLoad, AMachineTomlThatIsNoFileIsRefused) {
 TEST_F(FolderLoad, AFileNamedAsTheFolderIsNoFolder) {
     write_file(dir.path() / "pc", "x");
     try {
-        host::load_folder(dir.path() / "pc");
+        folder::load_folder(dir.path() / "pc");
         FAIL();
     } catch (const machine::LoadError& e) {
         EXPECT_EQ(e.file, (dir.path() / "pc").string());
@@ -316,7 +316,7 @@ TEST_F(FolderLoad, WrittenTomlLoadsBackAsTheSameMachine) {
     fs::create_directories(dir.path() / "out");
     fs::create_directories(dir.path() / "drives");
     machine::MachineConfig a = load(full_toml);
-    machine::MachineConfig b = load(host::machine_toml_text(a));
+    machine::MachineConfig b = load(folder::machine_toml_text(a));
     EXPECT_EQ(b.model, a.model);
     EXPECT_EQ(b.rom_byte, a.rom_byte);
     EXPECT_EQ(b.cpu_mhz, a.cpu_mhz);

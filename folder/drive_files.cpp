@@ -1,4 +1,4 @@
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,9 @@
 #include "machine/disk_files.h"
 #include "machine/disk_format.h"
 
-namespace machine {
+namespace folder {
+
+using namespace machine;
 
 void create_drive_files(const DriveSpec& drive_spec, uint8_t model, std::optional<int> interleave,
                         const std::vector<TrackRef>& marked_bad) {
@@ -57,4 +59,4 @@ DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
     return s;
 }
 
-}  // namespace machine
+}  // namespace folder

@@ -7,7 +7,7 @@
 
 #include "machine/config.h"
 
-namespace machine {
+namespace folder {
 
 struct TrackRef {
     uint16_t cylinder;
@@ -21,7 +21,7 @@ struct TrackRef {
 // unformatted drive they get the sequential order. Throws LoadError for an
 // impossible geometry or a marked track off the drive (before anything is
 // made), and for a file that cannot be made.
-void create_drive_files(const DriveSpec& drive_spec, uint8_t model, std::optional<int> interleave,
+void create_drive_files(const machine::DriveSpec& drive_spec, uint8_t model, std::optional<int> interleave,
                         const std::vector<TrackRef>& marked_bad);
 
 struct DriveFormatState {
@@ -37,6 +37,6 @@ struct DriveFormatState {
 };
 
 // Throws LoadError when the files do not load.
-DriveFormatState inspect_drive(const DriveSpec& drive_spec);
+DriveFormatState inspect_drive(const machine::DriveSpec& drive_spec);
 
-}  // namespace machine
+}  // namespace folder

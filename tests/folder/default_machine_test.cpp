@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 #include "machine/fpu.h"
 #include "machine/machine.h"
 #include "platform/bios.h"
@@ -14,7 +14,7 @@ namespace {
 
 using namespace testsupport;
 namespace fs = std::filesystem;
-namespace cm = host::cmos;
+namespace cm = folder::cmos;
 namespace reg = platform::cmos;
 
 cm::Image read_cmos(const fs::path& p) {
@@ -42,12 +42,12 @@ uint8_t read_track(uint16_t cyl, uint8_t head) {
 TEST(DefaultFolder, IsTheDefaultMachineAndLoadsBack) {
     TempDir tmp;
     const fs::path dir = tmp.path() / "machine";
-    host::create_default_folder(dir);
+    folder::create_default_folder(dir);
     for (const char* f : {"machine.toml", "cmos.bin", "printer.txt", "disk-c.img", "disk-c.img.tracks"})
         EXPECT_TRUE(fs::exists(dir / f)) << f;
     EXPECT_FALSE(fs::exists(dir / "disk-d.img"));
 
-    machine::MachineConfig c = host::load_folder(dir);
+    machine::MachineConfig c = folder::load_folder(dir);
     EXPECT_EQ(c.model, 0xFC);
     EXPECT_EQ(c.rom_byte, 0x32);
     EXPECT_EQ(c.cpu_mhz, 8u);
@@ -68,7 +68,7 @@ TEST(DefaultFolder, IsTheDefaultMachineAndLoadsBack) {
     // The owner's file is commented.
     EXPECT_NE(read_file(dir / "machine.toml").find("# color | mono"), std::string::npos);
 
-    machine::DriveFormatState f = machine::inspect_drive(*c.disks[0]);
+    folder::DriveFormatState f = folder::inspect_drive(*c.disks[0]);
     EXPECT_EQ(f.tracks, 2460u);
     EXPECT_EQ(f.formatted, 2460u);
     EXPECT_EQ(f.with_bad_marks, 1u);
@@ -77,7 +77,7 @@ TEST(DefaultFolder, IsTheDefaultMachineAndLoadsBack) {
 
 TEST(DefaultFolder, CmosHoldsTheMachinesConfiguration) {
     TempDir tmp;
-    host::create_default_folder(tmp.path());
+    folder::create_default_folder(tmp.path());
     cm::Image r = read_cmos(tmp.path() / "cmos.bin");
     EXPECT_EQ(r[reg::status_a], 0x26);
     EXPECT_EQ(r[reg::status_b], 0x02);
@@ -98,8 +98,8 @@ TEST(DefaultFolder, CmosHoldsTheMachinesConfiguration) {
 
 TEST(DefaultFolder, ASurfaceAnalysisFindsOneBadAndOneUnreadableTrack) {
     TempDir tmp;
-    host::create_default_folder(tmp.path());
-    machine::Machine m(host::load_folder(tmp.path()));
+    folder::create_default_folder(tmp.path());
+    machine::Machine m(folder::load_folder(tmp.path()));
     machine::MachineScope scope(m);
     EXPECT_EQ(read_track(300, 1), 0x0A);  // marked bad: IDs with flag 80h
     EXPECT_EQ(read_track(100, 2), 0x10);  // the surface gone unreadable
@@ -111,28 +111,28 @@ TEST(DefaultFolder, AnOwnersMachineTomlIsKept) {
     TempDir tmp;
     const std::string toml = "[disk.c]\ncylinders = 10\nheads = 2\nsectors = 17\n";
     write_file(tmp.path() / "machine.toml", toml);
-    host::create_default_folder(tmp.path());
+    folder::create_default_folder(tmp.path());
     EXPECT_EQ(read_file(tmp.path() / "machine.toml"), toml);
-    machine::MachineConfig c = host::load_folder(tmp.path());
-    machine::DriveFormatState f = machine::inspect_drive(*c.disks[0]);
+    machine::MachineConfig c = folder::load_folder(tmp.path());
+    folder::DriveFormatState f = folder::inspect_drive(*c.disks[0]);
     EXPECT_EQ(f.tracks, 20u);
     EXPECT_EQ(f.with_bad_marks, 0u);  // the default's marked track is the default drive's only
 }
 
 TEST(MissingState, ExistingFilesAreNeverOverwritten) {
     TempDir tmp;
-    host::create_default_folder(tmp.path());
-    machine::MachineConfig c = host::load_folder(tmp.path());
+    folder::create_default_folder(tmp.path());
+    machine::MachineConfig c = folder::load_folder(tmp.path());
     write_file(c.cmos_file, std::string(64, '\x55'));
     write_file(c.printer_output, "printed");
     auto before = listing(tmp.path());
-    host::create_missing_state(c, host::CreateOptions{});
+    folder::create_missing_state(c, folder::CreateOptions{});
     EXPECT_EQ(listing(tmp.path()), before);
     EXPECT_EQ(read_file(c.cmos_file), std::string(64, '\x55'));
     EXPECT_EQ(read_file(c.printer_output), "printed");
 
     fs::remove(c.cmos_file);
-    host::create_missing_state(c, host::CreateOptions{});
+    folder::create_missing_state(c, folder::CreateOptions{});
     EXPECT_EQ(read_cmos(c.cmos_file)[reg::fixed_disks], 0x20);
     EXPECT_EQ(read_file(c.printer_output), "printed");
 }
@@ -142,13 +142,13 @@ TEST(MissingState, UnformattedAndMarkedTracksAsAsked) {
     write_file(tmp.path() / "machine.toml",
                "model = 0xFE\n[disk.c]\ncylinders = 20\nheads = 2\nsectors = 17\n"
                "[disk.d]\ncylinders = 10\nheads = 1\nsectors = 26\n");
-    machine::MachineConfig c = host::load_folder(tmp.path());
-    host::CreateOptions o;
+    machine::MachineConfig c = folder::load_folder(tmp.path());
+    folder::CreateOptions o;
     o.interleave = std::nullopt;
     o.marked_bad[1] = {{3, 0}, {4, 0}};
-    host::create_missing_state(c, o);
-    machine::DriveFormatState fc = machine::inspect_drive(*c.disks[0]);
-    machine::DriveFormatState fd = machine::inspect_drive(*c.disks[1]);
+    folder::create_missing_state(c, o);
+    folder::DriveFormatState fc = folder::inspect_drive(*c.disks[0]);
+    folder::DriveFormatState fd = folder::inspect_drive(*c.disks[1]);
     EXPECT_EQ(fc.tracks, 40u);
     EXPECT_EQ(fc.formatted, 0u);
     EXPECT_EQ(fd.tracks, 10u);
@@ -163,8 +163,8 @@ TEST(MissingState, FilesInSubfoldersGetTheirSubfolders) {
     TempDir tmp;
     write_file(tmp.path() / "machine.toml",
                "[printer]\noutput = \"out/p.txt\"\n[disk.c]\nimage = \"drives/c.img\"\ncylinders = 2\nheads = 1\nsectors = 17\n");
-    machine::MachineConfig c = host::load_folder(tmp.path());
-    host::create_missing_state(c, host::CreateOptions{});
+    machine::MachineConfig c = folder::load_folder(tmp.path());
+    folder::create_missing_state(c, folder::CreateOptions{});
     EXPECT_TRUE(fs::is_regular_file(tmp.path() / "out/p.txt"));
     EXPECT_EQ(fs::file_size(tmp.path() / "drives/c.img"), 2u * 17 * 512);
     EXPECT_TRUE(fs::is_regular_file(tmp.path() / "drives/c.img.tracks"));
@@ -173,22 +173,22 @@ TEST(MissingState, FilesInSubfoldersGetTheirSubfolders) {
 TEST(FolderLock, ASecondHolderIsRefused) {
     TempDir tmp;
     {
-        host::FolderLock first(tmp.path());
+        folder::FolderLock first(tmp.path());
         try {
-            host::FolderLock second(tmp.path());
+            folder::FolderLock second(tmp.path());
             FAIL() << "locked twice";
         } catch (const machine::LoadError& e) {
             EXPECT_EQ(e.file, tmp.path().string());
             EXPECT_EQ(e.fault, "in use by another program");
         }
     }
-    host::FolderLock again(tmp.path());  // free once the first holder is gone
+    folder::FolderLock again(tmp.path());  // free once the first holder is gone
 }
 
 TEST(FolderLock, ALockFileLinkedElsewhereIsNotFollowed) {
     TempDir tmp, outside;
     fs::create_symlink(outside.path() / "lock", tmp.path() / "machine.lock");
-    EXPECT_THROW(host::FolderLock lock(tmp.path()), machine::LoadError);
+    EXPECT_THROW(folder::FolderLock lock(tmp.path()), machine::LoadError);
     EXPECT_FALSE(fs::exists(outside.path() / "lock"));
 }
 
@@ -199,14 +199,14 @@ namespace {
 TEST(FolderLock, ALockFileMadeGoesAgainUnlessTheFolderLoaded) {
     TempDir tmp;
     const fs::path file = tmp.path() / "machine.lock";
-    { host::FolderLock refused(tmp.path()); }
+    { folder::FolderLock refused(tmp.path()); }
     EXPECT_FALSE(fs::exists(file)) << "a refused folder keeps no lock file";
     {
-        host::FolderLock loaded(tmp.path());
+        folder::FolderLock loaded(tmp.path());
         loaded.keep();
     }
     EXPECT_TRUE(fs::exists(file));
-    { host::FolderLock refused(tmp.path()); }
+    { folder::FolderLock refused(tmp.path()); }
     EXPECT_TRUE(fs::exists(file)) << "a lock file found is never taken away";
 }
 

@@ -1,5 +1,5 @@
 // The default machine, the state files of a new folder, the folder lock.
-#include "host/folder.h"
+#include "folder/folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,21 +8,21 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/cmos_layout.h"
+#include "folder/cmos_image.h"
 #include "machine/clock.h"
 #include "machine/fpu.h"
 #include "machine/state_file.h"
 
 namespace fs = std::filesystem;
 
-namespace host {
+namespace folder {
 
 namespace {
 
 // The default drive C: one track already marked bad and one gone
 // unreadable, both away from the diagnostic cylinder (614), so that a
 // first Surface Analysis shows one of each.
-constexpr machine::TrackRef default_marked_track{300, 1};
+constexpr folder::TrackRef default_marked_track{300, 1};
 constexpr machine::DefectSpec default_unreadable_track{100, 2, 0, machine::DefectOp::read, 0x10, 0};
 
 // Base memory 640 KB; extended memory 384 KB, the rest of the first MB.
@@ -184,7 +184,7 @@ void create_missing_state(const machine::MachineConfig& config, const CreateOpti
     if (!config.printer_output.empty()) make_parent(config.printer_output);
     for (int i = 0; i < 2; ++i)
         if (config.disks[i])
-            machine::create_drive_files(*config.disks[i], config.model, options.interleave, options.marked_bad[i]);
+            folder::create_drive_files(*config.disks[i], config.model, options.interleave, options.marked_bad[i]);
     std::array<uint8_t, 64> cmos = default_cmos(config);
     write_new_file(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
     // The printer's output starts empty; the clock offset file is the
@@ -228,4 +228,4 @@ std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config) {
     return r;
 }
 
-}  // namespace host
+}  // namespace folder

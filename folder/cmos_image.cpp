@@ -1,6 +1,6 @@
-#include "host/cmos_layout.h"
+#include "folder/cmos_image.h"
 
-namespace host::cmos {
+namespace folder::cmos {
 
 namespace reg = platform::cmos;
 
@@ -64,4 +64,4 @@ void store_checksum(Image& r) {
     r[reg::checksum_low] = uint8_t(sum);
 }
 
-}  // namespace host::cmos
+}  // namespace folder::cmos

@@ -1,11 +1,11 @@
-#include "host/folder_paths.h"
+#include "folder/paths.h"
 
 #include <deque>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
-namespace host {
+namespace folder {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string resolve_in_folder(const fs::path& root, const std::string& name, fs:
     return {};
 }
 
-}  // namespace host
+}  // namespace folder

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace host {
+namespace folder {
 
 // `name` as written in machine.toml, resolved against the folder `root`
 // (canonical) with every link followed. Returns the fault, empty when the
@@ -13,4 +13,4 @@ namespace host {
 std::string resolve_in_folder(const std::filesystem::path& root, const std::string& name,
                               std::filesystem::path* resolved);
 
-}  // namespace host
+}  // namespace folder

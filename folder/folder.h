@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "machine/disk_store.h"
+#include "folder/drive_files.h"
 
-namespace host {
+namespace folder {
 
 // The files of a folder that machine.toml does not name.
 inline constexpr const char* machine_toml_name = "machine.toml";
@@ -62,7 +62,7 @@ bool write_new_machine_toml(const machine::MachineConfig& config);
 
 struct CreateOptions {
     std::optional<int> interleave = 3;  // nullopt: unformatted
-    std::vector<machine::TrackRef> marked_bad[2];  // per drive C, D
+    std::vector<folder::TrackRef> marked_bad[2];  // per drive C, D
 };
 
 // The default machine's format: interleave 3, its one track marked bad.
@@ -89,4 +89,4 @@ private:
     std::filesystem::path made_;  // the lock file this lock made, until kept
 };
 
-}  // namespace host
+}  // namespace folder

@@ -15,15 +15,15 @@
 
 #include <toml++/toml.h>
 
-#include "host/escaped.h"
-#include "host/folder.h"
-#include "host/folder_paths.h"
+#include "folder/escaped.h"
+#include "folder/folder.h"
+#include "folder/paths.h"
 #include "machine/fpu.h"
 #include "machine/state_file.h"
 
 namespace fs = std::filesystem;
 
-namespace host {
+namespace folder {
 
 namespace {
 
@@ -310,4 +310,4 @@ machine::MachineConfig load_folder(const fs::path& dir) {
     return parse_machine_toml(text.str(), dir);
 }
 
-}  // namespace host
+}  // namespace folder

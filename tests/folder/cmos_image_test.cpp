@@ -1,12 +1,12 @@
 // The CMOS layout: type encoding, checksum, and the CMOS of a new machine.
 #include <gtest/gtest.h>
 
-#include "host/cmos_layout.h"
-#include "host/folder.h"
+#include "folder/cmos_image.h"
+#include "folder/folder.h"
 
 namespace {
 
-namespace cm = host::cmos;
+namespace cm = folder::cmos;
 namespace reg = platform::cmos;
 
 TEST(CmosLayout, FixedDiskTypesDecodeWithTheirExtendedRegisters) {
@@ -71,7 +71,7 @@ TEST(CmosLayout, ChecksumOfTheWorkedExample) {
 }
 
 machine::MachineConfig with_drives(std::optional<machine::DriveSpec> c, std::optional<machine::DriveSpec> d) {
-    machine::MachineConfig m = host::default_config("/nowhere");
+    machine::MachineConfig m = folder::default_config("/nowhere");
     m.disks[0] = c;
     m.disks[1] = d;
     m.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 12 / 25} + std::chrono::hours{23} +
@@ -110,7 +110,7 @@ TEST(DefaultCmos, ConfigurationForEachMachine) {
         {"emulated coprocessor", emulated, 0x20, 0x00, 0x00, 0x23},
     };
     for (const Case& k : cases) {
-        cm::Image r = host::default_cmos(k.config);
+        cm::Image r = folder::default_cmos(k.config);
         EXPECT_EQ(r[reg::fixed_disks], k.r12) << k.what;
         EXPECT_EQ(r[reg::ext_type_c], k.r19) << k.what;
         EXPECT_EQ(r[reg::ext_type_d], k.r1a) << k.what;
@@ -124,7 +124,7 @@ TEST(DefaultCmos, ConfigurationForEachMachine) {
 }
 
 TEST(DefaultCmos, ClockRegistersInBcdFromTheMachinesClock) {
-    cm::Image r = host::default_cmos(with_drives(std::nullopt, std::nullopt));
+    cm::Image r = folder::default_cmos(with_drives(std::nullopt, std::nullopt));
     EXPECT_EQ(r[reg::seconds], 0x05);
     EXPECT_EQ(r[reg::minutes], 0x59);
     EXPECT_EQ(r[reg::hours], 0x23);

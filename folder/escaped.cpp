@@ -1,8 +1,8 @@
-#include "host/escaped.h"
+#include "folder/escaped.h"
 
 #include <cstdio>
 
-namespace host {
+namespace folder {
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -26,4 +26,4 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-}  // namespace host
+}  // namespace folder

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/folder.h"
+#include "folder/folder.h"
 
 namespace fs = std::filesystem;
 
-namespace host {
+namespace folder {
 
 FolderLock::FolderLock(const fs::path& dir) {
     const fs::path p = dir / lock_file_name;
@@ -52,4 +52,4 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace host
+}  // namespace folder
