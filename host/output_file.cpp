@@ -41,6 +41,8 @@ void OutputFile::discard() {
     made_ = false;
 }
 
+int OutputFile::fd() const { return standard_output_ ? 1 : buffer_ ? buffer_->fd() : -1; }
+
 std::ostream& OutputFile::stream() { return standard_output_ ? std::cout : *stream_; }
 
 }  // namespace host

@@ -25,6 +25,9 @@ public:
     // The run was refused before it started: a file made by open() goes.
     void discard();
     std::ostream& stream();
+    // The file's descriptor (1 for standard output), for writes that
+    // bypass stream(); -1 when not open.
+    int fd() const;
     bool is_standard_output() const { return standard_output_; }
 
 private:

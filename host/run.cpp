@@ -22,6 +22,7 @@
 #include "host/output_file.h"
 #include "host/snapshot.h"
 #include "host/terminal.h"
+#include "host/trace_signals.h"
 #include "machine/machine.h"
 
 #ifndef PCMAINT_VERSION
@@ -231,9 +232,12 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         started = true;
         trace_out.start();
         screen_out.start();
+        std::optional<TraceSignals> trace_signals;
         if (options.trace) {
-            m.trace().set_output(&trace_out.stream());
+            std::cout.flush();  // a trace on standard output comes after what waits there
+            m.trace().set_output_fd(trace_out.fd());
             m.trace().set_devices(options.trace_devices);
+            trace_signals.emplace();
         }
 
         RunResult result;
@@ -250,6 +254,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             result.final_screen = result.snaps.back();
         }
         m.trace().set_output(nullptr);
+        trace_signals.reset();
 
         if (options.screen) {
             for (const Snapshot& s : result.snaps) screen_out.stream() << s.to_json() << "\n";
@@ -261,7 +266,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         if (!in_terminal && !stdout_taken) std::cout << screen_text(result.final_screen) << std::flush;
         say(name, result.messages);
         // A file that lost lines (a full disk, say) is no record of the run.
-        const bool trace_lost = options.trace && !trace_out.stream().flush();
+        const bool trace_lost = options.trace && m.trace().failed();
         const bool screen_lost = options.screen && !screen_out.stream();
         if (trace_lost) refuse(name, *options.trace + ": the trace could not be written whole");
         if (screen_lost) refuse(name, *options.screen + ": the screens could not be written whole");

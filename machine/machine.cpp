@@ -39,7 +39,10 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
 // time it stopped at, so the image between runs is the chip as last seen.
 Machine::~Machine() { cmos_->clock_changed(); }
 
-void Machine::waiting_for_key() { disks_->forget_file_state(); }
+void Machine::waiting_for_key() {
+    trace_.flush();
+    disks_->forget_file_state();
+}
 
 Machine& Machine::current() {
     assert(current_machine && "no current machine");
