@@ -11,7 +11,7 @@ namespace platform::dos {
 
 struct IntRegs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
-    uint16_t es = 0;  // 0: the program's own segment
+    uint16_t es = 0;  // 0: the program's own segment; after the call, ES as the service left it
     bool cf = false;
 };
 
@@ -33,6 +33,7 @@ template <uint8_t N>
 inline void intr(IntRegs& r) {
     const uint16_t es = r.es ? r.es : own_segment();
     uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
+    uint16_t es_after;
     bool cf;
     asm volatile(
         "movw %[es], %%es\n\t"
@@ -40,13 +41,15 @@ inline void intr(IntRegs& r) {
         "clc\n\t"
         "int %[n]\n\t"
         "popl %%ebp\n\t"
+        "movw %%es, %[es_after]\n\t"
         "pushw %%ds\n\t"
         "popw %%es"
-        : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(cf)
+        : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(cf), [es_after] "=m"(es_after)
         : [n] "i"(N), [es] "m"(es)
         : "memory");
     r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx, r.si = si, r.di = di;
     r.cf = cf;
+    r.es = es_after;
 }
 
 inline IntRegs from_regs(const Regs& r) {
