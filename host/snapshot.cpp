@@ -19,9 +19,8 @@ void append_json_string(std::string& out, const std::string& s) {
 
 }  // namespace
 
-Snapshot take_snapshot(machine::Machine& m, std::string_view when) {
+Snapshot snapshot_from_cells(std::string_view when, const uint8_t* cells, int cursor_row, int cursor_col, int mode) {
     static const char hex[] = "0123456789ABCDEF";
-    const machine::Video& v = m.video();
     Snapshot s;
     s.when = when;
     for (int r = 0; r < machine::Video::rows; ++r) {
@@ -31,17 +30,31 @@ Snapshot take_snapshot(machine::Machine& m, std::string_view when) {
         attrs.reserve(2 * machine::Video::cols);
         raw.reserve(machine::Video::cols);
         for (int c = 0; c < machine::Video::cols; ++c) {
-            const machine::Cell& cell = v.cell(r, c);
-            row += cp437_glyph(cell.ch);
-            raw += char(cell.ch);
-            attrs += hex[cell.attr >> 4];
-            attrs += hex[cell.attr & 15];
+            const uint8_t ch = cells[2 * (r * machine::Video::cols + c)];
+            const uint8_t attr = cells[2 * (r * machine::Video::cols + c) + 1];
+            row += cp437_glyph(ch);
+            raw += char(ch);
+            attrs += hex[attr >> 4];
+            attrs += hex[attr & 15];
         }
     }
-    s.cursor_row = v.cursor_row();
-    s.cursor_col = v.cursor_col();
-    s.mode = v.mode();
+    s.cursor_row = cursor_row;
+    s.cursor_col = cursor_col;
+    s.mode = mode;
     return s;
+}
+
+Snapshot take_snapshot(machine::Machine& m, std::string_view when) {
+    const machine::Video& v = m.video();
+    uint8_t cells[2 * machine::Video::rows * machine::Video::cols];
+    for (int r = 0; r < machine::Video::rows; ++r) {
+        for (int c = 0; c < machine::Video::cols; ++c) {
+            const machine::Cell& cell = v.cell(r, c);
+            cells[2 * (r * machine::Video::cols + c)] = cell.ch;
+            cells[2 * (r * machine::Video::cols + c) + 1] = cell.attr;
+        }
+    }
+    return snapshot_from_cells(when, cells, v.cursor_row(), v.cursor_col(), v.mode());
 }
 
 std::string Snapshot::to_json() const {

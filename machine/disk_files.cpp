@@ -298,4 +298,31 @@ void create_track_store(const std::filesystem::path& path, const DiskGeometry& g
     });
 }
 
+constexpr size_t emulator_name_at = 20;
+constexpr size_t emulator_name_bytes = 16;
+
+std::string emulator_writer(const std::filesystem::path& track_store) {
+    const int fd = ::open(track_store.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    uint8_t name[emulator_name_bytes] = {};
+    const bool ok = read_all(fd, emulator_name_at, name, sizeof name);
+    ::close(fd);
+    if (!ok) return {};
+    std::string text;
+    for (uint8_t ch : name) {
+        if (ch == 0) break;
+        text += char(ch);
+    }
+    return text;
+}
+
+void mark_emulator_writer(const std::filesystem::path& track_store, std::string_view emulator) {
+    uint8_t name[emulator_name_bytes] = {};
+    std::memcpy(name, emulator.data(), std::min(emulator.size(), sizeof name));
+    const int fd = ::open(track_store.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && write_all(fd, emulator_name_at, name, sizeof name);
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw LoadError{file_label(track_store), "cannot be written: " + errno_text()};
+}
+
 }  // namespace machine

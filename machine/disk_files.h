@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/config.h"
@@ -67,7 +69,9 @@ void create_image(const std::filesystem::path& path, uint64_t bytes);
 
 // Track store layout (little-endian):
 //   header, 128 bytes: magic "PCMTRACK", u32 version (1), u16 cylinders,
-//     u8 heads, u8 sectors, u32 record size (128), zeros;
+//     u8 heads, u8 sectors, u32 record size (128), then at 20 the name of
+//     the emulator that last wrote the image, 16 bytes padded with zeros
+//     (all zero: none), zeros;
 //   then one 128-byte record per track in image order (cylinder, head):
 //     u8 kind (0 unformatted, 1 formatted, 2 marked bad as a whole),
 //     u8 ID count (0 unformatted, else the sectors per track),
@@ -100,6 +104,14 @@ private:
     std::vector<TrackRecord> tracks_;  // the records as the file holds them, byte for byte
     std::vector<TrackRecord> scratch_;
 };
+
+// The emulator named in the store's header as having written the image
+// (empty: none); the store is read as it is, unchecked.
+std::string emulator_writer(const std::filesystem::path& track_store);
+
+// Names `emulator` in the store's header: its track formats may no longer
+// be what the image holds. Throws LoadError when the store cannot be written.
+void mark_emulator_writer(const std::filesystem::path& track_store, std::string_view emulator);
 
 // Makes a store holding record(i) for every track, unless the file exists.
 // Written beside the target and linked into place, so a store is either

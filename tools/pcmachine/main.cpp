@@ -47,6 +47,10 @@ Commands:
                           line, or a Bochs config (and cmos-bochs.bin, the
                           CMOS image it loads, made beside cmos.bin);
                           printed, or written to FILE
+  run DIR --engine dosbox PROGRAM [options] [-- TAIL ...]
+                          run the real DOS program (diskprep, setup,
+                          coprotest) of build/dos/ on an emulator with the
+                          folder's drives; see "Options of run"
   --help                  this text
   --version               the version of pcmachine
 
@@ -81,6 +85,21 @@ Format options of create (for the drive files it makes):
   --mark-bad [X:]CYL/HEAD mark the track bad as the machine's controller
                           does (drive C unless X is d); repeatable
 
+Options of run:
+  --engine dosbox         the emulator
+  --keys TEXT             type these keys (the programs' key notation) and
+                          run headless
+  --keys-file FILE        the same, read from a file
+  --screen FILE           write screen snapshots as JSON lines
+  --clock "YYYY-MM-DD HH:MM:SS"
+                          the clock starts there (else the folder's clock)
+  --write                 let the engine write the folder's own images (else
+                          it works on copies); their track stores say so
+  Without --keys in a terminal, the emulator opens for you where there is a
+  display; without a terminal, standard input gives the keys and the final
+  screen goes to standard output. Exit status as the program's; 69 when the
+  engine cannot run, 70 when it ended before the program.
+
 Exit status: 0 done, 64 wrong command line, 65 the file to import is
 refused, 73 the --output file cannot be written, 78 the folder does not
 load or cannot be written.
@@ -111,6 +130,7 @@ int main(int argc, char** argv) {
         if (command == "cmos") return cmos_command(rest);
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
+        if (command == "run") return run_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";

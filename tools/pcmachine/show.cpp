@@ -9,6 +9,7 @@
 #include "folder/folder.h"
 #include "machine/clock.h"
 #include "folder/drive_files.h"
+#include "machine/disk_files.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
@@ -157,6 +158,8 @@ int show_command(const Args& args) {
         folder::DriveFormatState f = folder::inspect_drive(d);
         o << "  tracks " << f.tracks << ", formatted " << f.formatted << ", with bad marks " << f.with_bad_marks
           << ", " << interleave_text(f) << "\n";
+        if (const std::string w = machine::emulator_writer(d.track_store); !w.empty())
+            o << "  image written by an emulator (" << w << "): it may hold formats these tracks do not show\n";
         for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";
     }
     std::cout << o.str();
