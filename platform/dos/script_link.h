@@ -9,6 +9,7 @@
 //   'S'                       a snapshot, taken when the next key is asked for
 //   'T' year(lo, hi) month day hour minute second
 //                             the clock, at the start only
+//   'M' register value        a CMOS register written, at the start only
 // The script ends with the link's data.
 //
 // Screen record: 16 bytes of header, then 25 rows of 80 (character,

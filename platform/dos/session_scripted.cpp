@@ -10,6 +10,7 @@
 // inside an interrupt (the keys ran out, Ctrl-C, the restart) writes its
 // end record and stops there; the runner ends the emulator.
 #include "platform/bios.h"
+#include "platform/ports.h"
 #include "platform/dos/interrupt.h"
 #include "platform/dos/script_link.h"
 #include "platform/dos/session.h"
@@ -164,13 +165,19 @@ bool have_pending = false;
 
 void session_begin() {
     link_open();
-    // Records at the head of the script that belong to the start.
+    // Records at the head of the script that belong to the start: the
+    // folder's CMOS and clock.
     while (link_read_script(pending)) {
-        if (pending[0] != 'T') {
+        if (pending[0] == 'T') {
+            set_clock(pending);
+        } else if (pending[0] == 'M') {
+            port_out(0x70, pending[1]);
+            io_delay();
+            port_out(0x71, pending[2]);
+        } else {
             have_pending = true;
             break;
         }
-        set_clock(pending);
     }
     uint16_t segment;
     const uint16_t offset = get_vector(0x16, segment);

@@ -130,7 +130,8 @@ public:
     }
     ~ScratchDir() {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        if (std::getenv("PCMAINT_KEEP_SCRATCH")) std::cerr << "pcmachine: scratch folder kept: " << path_ << "\n";
+        else fs::remove_all(path_, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -258,7 +259,13 @@ int run_command(const Args& args) {
             if (o.write) mark_written_by_emulator(config, engine->name());
             return engine->run_for_person(run);
         }
-        run.script = script_records(items, o.clock ? o.clock : folder_clock(config));
+        ScriptStart start;
+        start.clock = o.clock ? o.clock : folder_clock(config);
+        if (engine->cmos_through_program()) {
+            const std::array<uint8_t, 64> cmos = read_cmos_file(config.cmos_file);
+            for (uint8_t reg = 0x0E; reg < 0x40; ++reg) start.cmos.emplace_back(reg, cmos[reg]);
+        }
+        run.script = script_records(start, items);
         if (o.write) mark_written_by_emulator(config, engine->name());
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);

@@ -8,8 +8,7 @@ namespace pcmachine {
 
 namespace dos = platform::dos;
 
-std::vector<uint8_t> script_records(const std::vector<host::KeyItem>& items,
-                                    std::optional<std::chrono::sys_seconds> clock) {
+std::vector<uint8_t> script_records(const ScriptStart& start, const std::vector<host::KeyItem>& items) {
     std::vector<uint8_t> out;
     auto record = [&out](std::initializer_list<uint8_t> bytes) {
         const size_t at = out.size();
@@ -17,11 +16,12 @@ std::vector<uint8_t> script_records(const std::vector<host::KeyItem>& items,
         size_t i = at;
         for (uint8_t b : bytes) out[i++] = b;
     };
-    if (clock) {
+    for (const auto& [reg, value] : start.cmos) record({'M', reg, value});
+    if (start.clock) {
         using namespace std::chrono;
-        const auto day = floor<days>(*clock);
+        const auto day = floor<days>(*start.clock);
         const year_month_day date{day};
-        const hh_mm_ss<seconds> time{*clock - day};
+        const hh_mm_ss<seconds> time{*start.clock - day};
         const unsigned year = unsigned(int(date.year()));
         record({'T', uint8_t(year), uint8_t(year >> 8), uint8_t(unsigned(date.month())), uint8_t(unsigned(date.day())),
                 uint8_t(time.hours().count()), uint8_t(time.minutes().count()), uint8_t(time.seconds().count())});

@@ -13,9 +13,14 @@
 
 namespace pcmachine {
 
-// The records of a key script; the clock record first when given.
-std::vector<uint8_t> script_records(const std::vector<host::KeyItem>& items,
-                                    std::optional<std::chrono::sys_seconds> clock);
+// What a run starts with, before the first key.
+struct ScriptStart {
+    std::optional<std::chrono::sys_seconds> clock;
+    std::vector<std::pair<uint8_t, uint8_t>> cmos;  // (register, value) to write
+};
+
+// The records of a key script, the start first.
+std::vector<uint8_t> script_records(const ScriptStart& start, const std::vector<host::KeyItem>& items);
 
 struct ScreenRun {
     std::vector<host::Snapshot> snaps;  // each <snap>, then the final screen

@@ -31,6 +31,7 @@ class DosBox : public Engine {
 public:
     std::string name() const override { return "dosbox"; }
     bool sets_printer_state() const override { return false; }
+    bool cmos_through_program() const override { return true; }
 
     EngineResult run_scripted(const EngineRun& run) override {
         const fs::path dosbox = program();

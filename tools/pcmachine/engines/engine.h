@@ -51,6 +51,10 @@ public:
     virtual std::string name() const = 0;
     // What of the folder the engine can set: false refuses <printer> in a script.
     virtual bool sets_printer_state() const = 0;
+    // Whether the test copy writes the folder's CMOS (registers 0Eh-3Fh)
+    // into the engine's at the start, for an engine whose CMOS is not
+    // loaded from a file.
+    virtual bool cmos_through_program() const = 0;
     // Runs the test copy headless until its end record came or the
     // emulator ended. Throws EngineError.
     virtual EngineResult run_scripted(const EngineRun& run) = 0;

@@ -1,0 +1,166 @@
+// The same key scripts on the virtual AT and, through `pcmachine run`,
+// under DOSBox: the screens agree cell for cell, except where DOSBox
+// answers differently (the README's table "On real DOS"), and there the
+// tests expect exactly DOSBox's answer.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "tests/dos/runs.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using dostest::create_folder;
+using dostest::differences;
+using dostest::row_text;
+using dostest::run_on_dosbox;
+using dostest::run_on_vat;
+using dostest::Screens;
+using testsupport::TempDir;
+
+// Two folders made alike, one for each run (the virtual AT's run changes
+// its folder, DOSBox's works on copies).
+struct Twins {
+    TempDir vat, dosbox;
+    explicit Twins(const std::vector<std::string>& args) {
+        create_folder(vat, args);
+        create_folder(dosbox, args);
+    }
+};
+
+const std::vector<std::string> two_clean_drives = {"--drive", "c=100x4x17", "--drive", "d=100x4x17"};
+
+void expect_same(const Screens& vat, const Screens& dosbox) {
+    EXPECT_EQ(vat.status, dosbox.status) << dosbox.err;
+    EXPECT_EQ(vat.shots, dosbox.shots) << differences(vat.shots, dosbox.shots);
+}
+
+TEST(OnDosbox, DiskprepMenuAndExit) {
+    Twins f(two_clean_drives);
+    const std::string keys = "<snap>0<Enter>";
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    ASSERT_EQ(v.shots.size(), 2u);
+    EXPECT_EQ(v.shots[0].rows[0], row_text("FIXED DISK FORMAT MENU"));
+    expect_same(v, d);
+}
+
+TEST(OnDosbox, ChangeInterleave) {
+    Twins f(two_clean_drives);
+    const std::string keys = "1<Enter><snap>17<Enter><snap>3<Enter><snap>0<Enter>";
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    ASSERT_EQ(v.shots.size(), 4u);
+    EXPECT_EQ(v.shots[0].rows[0], row_text("CHANGE INTERLEAVE"));
+    expect_same(v, d);
+}
+
+TEST(OnDosbox, DriveQuestionAndDriveDNotInstalled) {
+    // Drive C only: DOSBox's CMOS has drive C's type in the low nibble of
+    // 12h, where an AT keeps drive D's, so under DOSBox drive C is not
+    // installed and drive D is; the virtual AT with 12h nibbles swapped
+    // gives the screens DOSBox gives (12h 0Fh, as DOSBox has it).
+    Twins f({"--drive", "c=100x4x17"});
+    const std::string keys = "2<Enter><snap>c<Enter><snap><Enter><snap>0<Enter>";
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    ASSERT_EQ(v.shots.size(), 4u);
+    EXPECT_EQ(v.shots[0].rows[0], row_text("Which drive do you want to access (C/D)?"));
+    EXPECT_EQ(v.shots[1].rows[0], row_text("FIXED DISK SURFACE ANALYSIS")) << "drive C is there on the AT";
+
+    TempDir swapped;
+    create_folder(swapped, {"--drive", "c=100x4x17"});
+    const auto r = testsupport::run_process(testsupport::built_file("tools/pcmachine/pcmachine"),
+                                            {"cmos", swapped.str(), "set", "12", "0F"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Screens like_dosbox = run_on_vat("diskprep", swapped, keys);
+    ASSERT_EQ(like_dosbox.shots.size(), 4u);
+    EXPECT_EQ(like_dosbox.shots[1].rows[0], row_text("Drive C is not installed."));
+    expect_same(like_dosbox, d);
+}
+
+TEST(OnDosbox, SurfaceAnalysisOfACleanDrive) {
+    // Function 08h under DOSBox gives the cylinder count less 1 as the
+    // highest cylinder, so the scan goes one cylinder further than on the
+    // AT (whose top cylinder is the diagnostic one), and DOSBox reads it.
+    Twins f(two_clean_drives);
+    const std::string keys = "2<Enter>c<Enter>y<Enter><snap><Enter>0<Enter>";
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    ASSERT_EQ(v.shots.size(), 2u);
+    EXPECT_EQ(v.shots[0].rows[0], row_text("FIXED DISK SURFACE ANALYSIS"));
+    EXPECT_EQ(v.shots[0].rows[4], row_text("GOOD TRACKS ---------------- 400"));
+    Screens expected = v;
+    expected.shots[0].rows[4] = row_text("GOOD TRACKS ---------------- 404");
+    expect_same(expected, d);
+}
+
+TEST(OnDosbox, CoprotestPasses) {
+    for (const std::vector<std::string>& tail : {std::vector<std::string>{}, std::vector<std::string>{"3"}}) {
+        Twins f(two_clean_drives);
+        const Screens d = run_on_dosbox("coprotest", f.dosbox, "", tail);
+        const Screens v = run_on_vat("coprotest", f.vat, "", tail);
+        ASSERT_EQ(v.shots.size(), 1u);
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.shots[0].rows[4], row_text("Test Successful"));
+        expect_same(v, d);
+    }
+}
+
+TEST(OnDosbox, DosBufferedInputTakesCtrlCAsACharacter) {
+    // DOSBox's function 0Ah checks no Ctrl-C: it echoes 03h and keeps it.
+    Twins f(two_clean_drives);
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, "<Ctrl-C>");
+    const Screens v = run_on_vat("diskprep", f.vat, "<Ctrl-C>");
+    EXPECT_EQ(v.status, 130);
+    ASSERT_EQ(v.shots.size(), 1u);
+    EXPECT_EQ(v.shots[0].rows[9], row_text("Enter your choice: ^C"));
+    Screens expected = v;
+    expected.status = 124;
+    expected.shots[0].rows[9] = "Enter your choice: \u2665" + std::string(60, ' ');
+    expected.shots[0].row = 9;
+    expected.shots[0].col = 20;
+    expect_same(expected, d);
+}
+
+// The setup form under DOSBox: what DOSBox's CMOS computes or cannot
+// keep, and its clock, which follows the host's local time.
+TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {
+    Twins f(two_clean_drives);
+    const std::vector<std::string> clock = {"--clock", "1987-12-25 10:00:00"};
+    const std::string keys = "<snap><Esc><snap>n";
+    const Screens d = run_on_dosbox("setup", f.dosbox, keys, {}, clock);
+    const std::time_t now = std::time(nullptr);
+    const Screens v = run_on_vat("setup", f.vat, keys, {}, clock);
+    ASSERT_EQ(v.shots.size(), 3u);
+    ASSERT_EQ(d.shots.size(), 3u) << d.err;
+    char today[32];
+    std::strftime(today, sizeof today, "  1 Date = %m:%d:%Y", std::localtime(&now));
+    Screens expected = v;
+    for (size_t i = 0; i < expected.shots.size(); ++i) {
+        dostest::Shot& s = expected.shots[i];
+        EXPECT_EQ(s.rows[0], row_text("  1 Date = 12:25:1987"));
+        EXPECT_EQ(s.rows[2].substr(0, 11), "  2 Time = ");
+        s.rows[0] = row_text(today);
+        // The seconds run on under DOSBox: the time is taken as it shows.
+        EXPECT_EQ(d.shots[i].rows[2].substr(0, 11), "  2 Time = ");
+        s.rows[2] = d.shots[i].rows[2];
+        s.rows[4] = row_text("  3 FDD: A = ***         B = ***");  // 10h: DOSBox's own diskettes
+        // Row 6 agrees: with both drives DOSBox's 12h is FFh, 19h and 1Ah 47.
+        s.rows[10] = row_text("  6 Main Memory:            512      KB");  // 640: bit 7 of 15h lost
+        s.rows[12] = row_text("  7 Extended Memory:        256      KB");  // 384: bit 7 of 17h lost
+    }
+    expect_same(expected, d);
+}
+
+TEST(OnDosbox, SetupRestartEndsTheRunWithStatusZero) {
+    Twins f(two_clean_drives);
+    const Screens d = run_on_dosbox("setup", f.dosbox, "<Esc>y");
+    EXPECT_EQ(d.status, 0);
+    EXPECT_NE(d.err.find("pcmachine: the machine restarted"), std::string::npos) << d.err;
+    ASSERT_EQ(d.shots.size(), 1u);
+    EXPECT_EQ(d.shots[0].when, "end");
+}
+
+}  // namespace
