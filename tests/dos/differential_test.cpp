@@ -124,6 +124,41 @@ TEST(OnDosbox, DosBufferedInputTakesCtrlCAsACharacter) {
     expect_same(expected, d);
 }
 
+TEST(OnDosbox, DosBufferedInputKeepsEsc) {
+    // Real DOS and the virtual AT answer Esc in 0Ah with a backslash and a
+    // fresh, empty line; DOSBox keeps the Esc in the line and echoes it
+    // through its ANSI console, so "3" after it is no valid interleave.
+    Twins f(two_clean_drives);
+    const std::string keys = "1<Enter><snap><Esc><snap>3<Enter><snap>";
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    ASSERT_EQ(v.shots.size(), 4u);
+    EXPECT_EQ(v.shots[1].rows[2], row_text("Enter new interleave number (1 - 16): \\"));
+    EXPECT_EQ(v.shots[2].rows[0], row_text("FIXED DISK FORMAT MENU"));
+    Screens expected = v;
+    for (dostest::Shot& s : expected.shots) {
+        const std::string when = s.when;
+        s = v.shots[0];
+        s.when = when;
+    }
+    expected.status = 124;
+    expect_same(expected, d);
+}
+
+TEST(OnDosbox, FormatFailsAsOnATrackThatWillNotFormat) {
+    // DOSBox's function 05h fails (AH FFh): Conditional Format stops at
+    // cylinder 0, head 0, as on the virtual AT with a format defect there.
+    Twins f(two_clean_drives);
+    TempDir defect;
+    create_folder(defect, {"--drive", "c=100x4x17", "--drive", "d=100x4x17", "--defect", "c:0/0:format:FF"});
+    const std::string keys = "3<Enter>c<Enter>y<Enter><snap>n<Enter><snap>";
+    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens v = run_on_vat("diskprep", defect, keys);
+    ASSERT_EQ(v.shots.size(), 3u);
+    EXPECT_EQ(v.shots[0].rows[1], row_text("FORMAT ERROR"));
+    expect_same(v, d);
+}
+
 // The setup form under DOSBox: what DOSBox's CMOS computes or cannot
 // keep, and its clock, which follows the host's local time.
 TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {

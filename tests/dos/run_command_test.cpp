@@ -1,0 +1,118 @@
+// pcmachine run with the DOSBox engine: its command line, what it leaves
+// in the folder, how a run ends.
+#include <gtest/gtest.h>
+
+#include "tests/dos/runs.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using dostest::create_folder;
+using dostest::row_text;
+using dostest::run_on_dosbox;
+using testsupport::TempDir;
+
+std::string pcmachine() { return testsupport::built_file("tools/pcmachine/pcmachine"); }
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> contents(const TempDir& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        out[e.path().filename().string()] = testsupport::read_file(e.path());
+    return out;
+}
+
+TEST(PcmachineRun, UsageErrorsAreOneLineAndTouchNothing) {
+    TempDir dir;
+    create_folder(dir, {});
+    const auto before = contents(dir);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"run", dir.str(), "diskprep", "--keys", "0"}, "run needs --engine dosbox"},
+        {{"run", dir.str(), "--engine", "bochs86", "diskprep", "--keys", "0"}, "unknown engine 'bochs86'"},
+        {{"run", dir.str(), "--engine", "dosbox", "format", "--keys", "0"}, "unknown program 'format'"},
+        {{"run", dir.str(), "--engine", "dosbox", "--keys", "0"}, "run needs a program"},
+        {{"run", dir.str(), "--engine", "dosbox", "diskprep", "--keys", "0", "--", "x"}, "diskprep takes no command tail"},
+        {{"run", dir.str(), "--engine", "dosbox", "coprotest", "--keys", "", "--", "3|del"},
+         "the command tail holds a character that DOS's command line would not pass on"},
+        {{"run", dir.str(), "--engine", "dosbox", "diskprep", "--keys", "<printer offline>0"},
+         "<printer> in the keys: the dosbox engine has no printer state to set"},
+        {{"run", dir.str(), "--engine", "dosbox", "diskprep", "--keys", "<Nope>"}, "unknown key name"},
+        {{"run", dir.str(), "--engine", "dosbox", "diskprep", "--clock", "yesterday"}, "--clock wants"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto r = testsupport::run_process(pcmachine(), args);
+        EXPECT_EQ(r.status, 64) << message;
+        ASSERT_EQ(r.err_lines().size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(contents(dir), before);
+}
+
+TEST(PcmachineRun, WorksOnCopiesAndLeavesTheFolderAsItWas) {
+    TempDir dir;
+    create_folder(dir, {"--drive", "c=100x4x17", "--drive", "d=100x4x17"});
+    const auto before = contents(dir);
+    // Setup writes the CMOS and sets the clock before it restarts.
+    const auto d = run_on_dosbox("setup", dir, "<Esc>y");
+    EXPECT_EQ(d.status, 0) << d.err;
+    auto after = contents(dir);
+    after.erase("machine.lock");
+    auto expected = before;
+    expected.erase("machine.lock");
+    EXPECT_EQ(after, expected);
+}
+
+TEST(PcmachineRun, WriteRecordsTheEmulatorInTheTrackStoresAndShowSaysSo) {
+    TempDir dir;
+    create_folder(dir, {"--drive", "c=100x4x17", "--drive", "d=100x4x17"});
+    const auto d = run_on_dosbox("diskprep", dir, "0<Enter>", {}, {"--write"});
+    EXPECT_EQ(d.status, 0) << d.err;
+    const auto show = testsupport::run_process(pcmachine(), {"show", dir.str()});
+    EXPECT_EQ(show.status, 0) << show.err;
+    size_t marks = 0;
+    for (size_t at = 0; (at = show.out.find("  image written by an emulator (dosbox): it may hold formats these "
+                                            "tracks do not show\n", at)) != std::string::npos; ++at)
+        ++marks;
+    EXPECT_EQ(marks, 2u) << show.out;
+    // The folder still loads for the virtual AT.
+    const auto v = dostest::run_on_vat("diskprep", dir, "0<Enter>");
+    EXPECT_EQ(v.status, 0) << v.err;
+}
+
+TEST(PcmachineRun, WriteRefusesAnImageDosboxWouldTakeForADiskette) {
+    TempDir dir;
+    create_folder(dir, {"--drive", "c=20x4x17"});
+    const auto before = contents(dir);
+    const auto d = run_on_dosbox("diskprep", dir, "0<Enter>", {}, {"--write"});
+    EXPECT_EQ(d.status, 69);
+    EXPECT_NE(d.err.find("is smaller than 2,880 KB, which DOSBox takes for a diskette"), std::string::npos) << d.err;
+    // Without --write the copy is lengthened, and the run goes on.
+    const auto c = run_on_dosbox("diskprep", dir, "0<Enter>");
+    EXPECT_EQ(c.status, 0) << c.err;
+}
+
+TEST(PcmachineRun, KeysThatRunOutEndWith124AndTheFinalScreen) {
+    TempDir dir;
+    create_folder(dir, {"--drive", "c=100x4x17"});
+    const auto d = run_on_dosbox("diskprep", dir, "1");
+    EXPECT_EQ(d.status, 124);
+    EXPECT_EQ(d.err, "pcmachine: no keys left while the program waited for one\n");
+    ASSERT_EQ(d.shots.size(), 1u);
+    EXPECT_EQ(d.shots[0].when, "end");
+    EXPECT_EQ(d.shots[0].rows[9], row_text("Enter your choice: 1"));
+    EXPECT_EQ(d.shots[0].row, 9);
+    EXPECT_EQ(d.shots[0].col, 20);
+}
+
+TEST(PcmachineRun, StandardInputGivesTheKeysAndTheFinalScreenGoesOut) {
+    TempDir dir;
+    create_folder(dir, {"--drive", "c=100x4x17"});
+    const auto r = testsupport::run_process(pcmachine(), {"run", dir.str(), "--engine", "dosbox", "diskprep"}, "1\n");
+    EXPECT_EQ(r.status, 124) << r.err;
+    const auto lines = testsupport::lines(r.out);
+    ASSERT_EQ(lines.size(), 25u) << r.out;
+    EXPECT_EQ(lines[0], "CHANGE INTERLEAVE");
+    EXPECT_EQ(lines[2], "Enter new interleave number (1 - 16):");
+}
+
+}  // namespace
