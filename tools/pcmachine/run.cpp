@@ -16,8 +16,8 @@
 #include "host/keys.h"
 #include "host/options.h"
 #include "host/snapshot.h"
-#include "machine/clock.h"
 #include "machine/disk_files.h"
+#include "tools/pcmachine/emulator_args.h"
 #include "tools/pcmachine/engines/engine.h"
 #include "tools/pcmachine/pcmachine.h"
 #include "tools/pcmachine/run_records.h"
@@ -178,12 +178,6 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
     return items;
 }
 
-// The folder's clock now: the host clock plus the folder's offset.
-std::chrono::sys_seconds folder_clock(const machine::MachineConfig& config) {
-    using namespace std::chrono;
-    return floor<seconds>(system_clock::now()) + seconds(machine::load_clock_offset(config.clock_offset_file));
-}
-
 // With --write the engine writes the folder's own images, in ways the
 // track stores do not follow: each store says so from then on.
 void mark_written_by_emulator(const machine::MachineConfig& config, const std::string& engine) {
@@ -221,6 +215,7 @@ int run_command(const Args& args) {
     }
 
     machine::MachineConfig config = host::load_folder(o.dir);
+    config.fixed_clock = o.clock;
     host::FolderLock lock(o.dir);
     lock.keep();
 
@@ -236,9 +231,12 @@ int run_command(const Args& args) {
     try {
         ScratchDir scratch;
         EngineRun run;
+        run.config = &config;
+        run.clock = folder_clock(config);
+        run.dos_dir = dos_dir();
         run.work = scratch.path();
         run.tail = tail;
-        run.program = dos_dir() / (for_person ? "" : "test") / *com_name(o.program);
+        run.program = run.dos_dir / (for_person ? "" : "test") / *com_name(o.program);
         if (!fs::exists(run.program))
             throw EngineError{run.program.string() + " is missing (the build makes it with target dos)"};
         for (int i = 0; i < 2; ++i) {
@@ -260,7 +258,7 @@ int run_command(const Args& args) {
             return engine->run_for_person(run);
         }
         ScriptStart start;
-        start.clock = o.clock ? o.clock : folder_clock(config);
+        start.clock = run.clock;
         if (engine->cmos_through_program()) {
             const std::array<uint8_t, 64> cmos = read_cmos_file(config.cmos_file);
             for (uint8_t reg = 0x0E; reg < 0x40; ++reg) start.cmos.emplace_back(reg, cmos[reg]);

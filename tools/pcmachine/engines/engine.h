@@ -5,6 +5,7 @@
 // of the test copy's link across (platform/dos/script_link.h): the script
 // records in, the screen records out.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,8 +27,11 @@ struct EngineDrive {
 };
 
 struct EngineRun {
+    const machine::MachineConfig* config = nullptr;  // the folder, as it loaded
+    std::chrono::sys_seconds clock{};  // where the clock starts: --clock, else the folder's
+    std::filesystem::path dos_dir;  // build/dos/ or $PCMAINT_DOS_DIR: the user's .COM files
     std::filesystem::path work;     // an empty scratch folder of this run
-    std::filesystem::path program;  // the .COM to run
+    std::filesystem::path program;  // the .COM to run: the test copy, or the user's for a person
     std::string tail;               // its DOS command tail
     std::vector<EngineDrive> drives;
     std::filesystem::path cmos;     // a copy of cmos.bin, for engines that take one
