@@ -13,7 +13,8 @@
 // are refused, as no bound can be given for them. --reserve adds room for the BIOS, DOS and hardware interrupts,
 // which run on the caller's stack. --ld writes `__stack_need = N;` for the
 // linker; --map reads the end of the data (__bss_end) from a linker map
-// and checks that data and stack fit the 64 KB segment below FFFEh.
+// and checks that data and stack fit the 64 KB segment below FFFEh;
+// --limit N checks the stack against a stack of N bytes of its own.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -199,7 +200,7 @@ long bss_end_from_map(const std::string& path) {
 int main(int argc, char** argv) {
     std::vector<std::string> entries, files, objects;
     std::string ld_file, map_file;
-    long reserve = 0;
+    long reserve = 0, limit = -1;
     bool objects_follow = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
         };
         if (a == "--entry") entries.push_back(value());
         else if (a == "--reserve") reserve = std::stol(value());
+        else if (a == "--limit") limit = std::stol(value());
         else if (a == "--ld") ld_file = value();
         else if (a == "--map") map_file = value();
         else if (a == "--objects") objects_follow = true;
@@ -226,6 +228,10 @@ int main(int argc, char** argv) {
         std::ofstream out(ld_file);
         out << "__stack_need = " << need << ";\n";
         if (!out) fail("cannot write " + ld_file);
+    }
+    if (limit >= 0 && need > limit) {
+        std::printf("the stack needed does not fit the %ld bytes it has\n", limit);
+        return 1;
     }
     if (!map_file.empty()) {
         const long end = bss_end_from_map(map_file);
