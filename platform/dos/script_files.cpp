@@ -30,6 +30,17 @@ void dos_close(uint16_t handle) {
     intr<0x21>(r);
 }
 
+// Function 3Fh (read) or 40h (write) of `size` bytes at `data`; the count moved.
+uint16_t transfer(uint8_t function, uint16_t handle, const void* data, uint16_t size) {
+    IntRegs r;
+    r.ax = uint16_t(function << 8);
+    r.bx = handle;
+    r.cx = size;
+    r.dx = offset_of(data);
+    intr<0x21>(r);
+    return r.cf ? 0 : r.ax;
+}
+
 }  // namespace
 
 void link_open() {
@@ -42,14 +53,7 @@ void link_open() {
 }
 
 bool link_read_script(uint8_t (&record)[script_record_size]) {
-    if (keys_handle == 0) return false;
-    IntRegs r;
-    r.ax = 0x3F00;
-    r.bx = keys_handle;
-    r.cx = script_record_size;
-    r.dx = offset_of(record);
-    intr<0x21>(r);
-    return !r.cf && r.ax == script_record_size;
+    return keys_handle != 0 && transfer(0x3F, keys_handle, record, script_record_size) == script_record_size;
 }
 
 void link_begin_record() {
@@ -61,13 +65,7 @@ void link_begin_record() {
 }
 
 void link_write(const uint8_t* data, uint16_t size) {
-    if (screens_handle == 0) return;
-    IntRegs r;
-    r.ax = 0x4000;
-    r.bx = screens_handle;
-    r.cx = size;
-    r.dx = offset_of(data);
-    intr<0x21>(r);
+    if (screens_handle != 0) transfer(0x40, screens_handle, data, size);
 }
 
 void link_end_record() {

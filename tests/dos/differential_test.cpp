@@ -31,26 +31,38 @@ struct Twins {
 
 const std::vector<std::string> two_clean_drives = {"--drive", "c=100x4x17", "--drive", "d=100x4x17"};
 
+struct Both {
+    Screens vat, dosbox;
+};
+
+// The key script under DOSBox and on the virtual AT, each on a folder made
+// by `pcmachine create` with `folder`.
+Both run_both(const std::string& program, const std::string& keys,
+              const std::vector<std::string>& folder = two_clean_drives, const std::vector<std::string>& tail = {},
+              const std::vector<std::string>& options = {}) {
+    Twins f(folder);
+    Both b;
+    b.dosbox = run_on_dosbox(program, f.dosbox, keys, tail, options);
+    b.vat = run_on_vat(program, f.vat, keys, tail, options);
+    return b;
+}
+
 void expect_same(const Screens& vat, const Screens& dosbox) {
     EXPECT_EQ(vat.status, dosbox.status) << dosbox.err;
     EXPECT_EQ(vat.shots, dosbox.shots) << differences(vat.shots, dosbox.shots);
 }
 
 TEST(OnDosbox, DiskprepMenuAndExit) {
-    Twins f(two_clean_drives);
     const std::string keys = "<snap>0<Enter>";
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
-    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    const auto [v, d] = run_both("diskprep", keys, two_clean_drives);
     ASSERT_EQ(v.shots.size(), 2u);
     EXPECT_EQ(v.shots[0].rows[0], row_text("FIXED DISK FORMAT MENU"));
     expect_same(v, d);
 }
 
 TEST(OnDosbox, ChangeInterleave) {
-    Twins f(two_clean_drives);
     const std::string keys = "1<Enter><snap>17<Enter><snap>3<Enter><snap>0<Enter>";
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
-    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    const auto [v, d] = run_both("diskprep", keys, two_clean_drives);
     ASSERT_EQ(v.shots.size(), 4u);
     EXPECT_EQ(v.shots[0].rows[0], row_text("CHANGE INTERLEAVE"));
     expect_same(v, d);
@@ -61,10 +73,8 @@ TEST(OnDosbox, DriveQuestionAndDriveDNotInstalled) {
     // 12h, where an AT keeps drive D's, so under DOSBox drive C is not
     // installed and drive D is; the virtual AT with 12h nibbles swapped
     // gives the screens DOSBox gives (12h 0Fh, as DOSBox has it).
-    Twins f({"--drive", "c=100x4x17"});
     const std::string keys = "2<Enter><snap>c<Enter><snap><Enter><snap>0<Enter>";
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
-    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    const auto [v, d] = run_both("diskprep", keys, {"--drive", "c=100x4x17"});
     ASSERT_EQ(v.shots.size(), 4u);
     EXPECT_EQ(v.shots[0].rows[0], row_text("Which drive do you want to access (C/D)?"));
     EXPECT_EQ(v.shots[1].rows[0], row_text("FIXED DISK SURFACE ANALYSIS")) << "drive C is there on the AT";
@@ -84,10 +94,8 @@ TEST(OnDosbox, SurfaceAnalysisOfACleanDrive) {
     // Function 08h under DOSBox gives the cylinder count less 1 as the
     // highest cylinder, so the scan goes one cylinder further than on the
     // AT (whose top cylinder is the diagnostic one), and DOSBox reads it.
-    Twins f(two_clean_drives);
     const std::string keys = "2<Enter>c<Enter>y<Enter><snap><Enter>0<Enter>";
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
-    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    const auto [v, d] = run_both("diskprep", keys, two_clean_drives);
     ASSERT_EQ(v.shots.size(), 2u);
     EXPECT_EQ(v.shots[0].rows[0], row_text("FIXED DISK SURFACE ANALYSIS"));
     EXPECT_EQ(v.shots[0].rows[4], row_text("GOOD TRACKS ---------------- 400"));
@@ -98,9 +106,7 @@ TEST(OnDosbox, SurfaceAnalysisOfACleanDrive) {
 
 TEST(OnDosbox, CoprotestPasses) {
     for (const std::vector<std::string>& tail : {std::vector<std::string>{}, std::vector<std::string>{"3"}}) {
-        Twins f(two_clean_drives);
-        const Screens d = run_on_dosbox("coprotest", f.dosbox, "", tail);
-        const Screens v = run_on_vat("coprotest", f.vat, "", tail);
+        const auto [v, d] = run_both("coprotest", "", two_clean_drives, tail);
         ASSERT_EQ(v.shots.size(), 1u);
         EXPECT_EQ(v.status, 0);
         EXPECT_EQ(v.shots[0].rows[4], row_text("Test Successful"));
@@ -110,9 +116,7 @@ TEST(OnDosbox, CoprotestPasses) {
 
 TEST(OnDosbox, DosBufferedInputTakesCtrlCAsACharacter) {
     // DOSBox's function 0Ah checks no Ctrl-C: it echoes 03h and keeps it.
-    Twins f(two_clean_drives);
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, "<Ctrl-C>");
-    const Screens v = run_on_vat("diskprep", f.vat, "<Ctrl-C>");
+    const auto [v, d] = run_both("diskprep", "<Ctrl-C>", two_clean_drives);
     EXPECT_EQ(v.status, 130);
     ASSERT_EQ(v.shots.size(), 1u);
     EXPECT_EQ(v.shots[0].rows[9], row_text("Enter your choice: ^C"));
@@ -128,10 +132,8 @@ TEST(OnDosbox, DosBufferedInputKeepsEsc) {
     // Real DOS and the virtual AT answer Esc in 0Ah with a backslash and a
     // fresh, empty line; DOSBox keeps the Esc in the line and echoes it
     // through its ANSI console, so "3" after it is no valid interleave.
-    Twins f(two_clean_drives);
     const std::string keys = "1<Enter><snap><Esc><snap>3<Enter><snap>";
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
-    const Screens v = run_on_vat("diskprep", f.vat, keys);
+    const auto [v, d] = run_both("diskprep", keys, two_clean_drives);
     ASSERT_EQ(v.shots.size(), 4u);
     EXPECT_EQ(v.shots[1].rows[2], row_text("Enter new interleave number (1 - 16): \\"));
     EXPECT_EQ(v.shots[2].rows[0], row_text("FIXED DISK FORMAT MENU"));
@@ -148,11 +150,11 @@ TEST(OnDosbox, DosBufferedInputKeepsEsc) {
 TEST(OnDosbox, FormatFailsAsOnATrackThatWillNotFormat) {
     // DOSBox's function 05h fails (AH FFh): Conditional Format stops at
     // cylinder 0, head 0, as on the virtual AT with a format defect there.
-    Twins f(two_clean_drives);
-    TempDir defect;
+    TempDir clean, defect;
+    create_folder(clean, two_clean_drives);
     create_folder(defect, {"--drive", "c=100x4x17", "--drive", "d=100x4x17", "--defect", "c:0/0:format:FF"});
     const std::string keys = "3<Enter>c<Enter>y<Enter><snap>n<Enter><snap>";
-    const Screens d = run_on_dosbox("diskprep", f.dosbox, keys);
+    const Screens d = run_on_dosbox("diskprep", clean, keys);
     const Screens v = run_on_vat("diskprep", defect, keys);
     ASSERT_EQ(v.shots.size(), 3u);
     EXPECT_EQ(v.shots[0].rows[1], row_text("FORMAT ERROR"));
@@ -162,12 +164,9 @@ TEST(OnDosbox, FormatFailsAsOnATrackThatWillNotFormat) {
 // The setup form under DOSBox: what DOSBox's CMOS computes or cannot
 // keep, and its clock, which follows the host's local time.
 TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {
-    Twins f(two_clean_drives);
     const std::vector<std::string> clock = {"--clock", "1987-12-25 10:00:00"};
-    const std::string keys = "<snap><Esc><snap>n";
-    const Screens d = run_on_dosbox("setup", f.dosbox, keys, {}, clock);
+    const auto [v, d] = run_both("setup", "<snap><Esc><snap>n", two_clean_drives, {}, clock);
     const std::time_t now = std::time(nullptr);
-    const Screens v = run_on_vat("setup", f.vat, keys, {}, clock);
     ASSERT_EQ(v.shots.size(), 3u);
     ASSERT_EQ(d.shots.size(), 3u) << d.err;
     char today[32];
@@ -190,8 +189,9 @@ TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {
 }
 
 TEST(OnDosbox, SetupRestartEndsTheRunWithStatusZero) {
-    Twins f(two_clean_drives);
-    const Screens d = run_on_dosbox("setup", f.dosbox, "<Esc>y");
+    TempDir dir;
+    create_folder(dir, two_clean_drives);
+    const Screens d = run_on_dosbox("setup", dir, "<Esc>y");
     EXPECT_EQ(d.status, 0);
     EXPECT_NE(d.err.find("pcmachine: the machine restarted"), std::string::npos) << d.err;
     ASSERT_EQ(d.shots.size(), 1u);

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "host/exit_status.h"
-#include "host/folder.h"
+#include "folder/folder.h"
 #include "host/keys.h"
 #include "host/options.h"
 #include "host/snapshot.h"
@@ -214,9 +214,9 @@ int run_command(const Args& args) {
         }
     }
 
-    machine::MachineConfig config = host::load_folder(o.dir);
+    machine::MachineConfig config = folder::load_folder(o.dir);
     config.fixed_clock = o.clock;
-    host::FolderLock lock(o.dir);
+    folder::FolderLock lock(o.dir);
     lock.keep();
 
     std::ofstream screen_out;
