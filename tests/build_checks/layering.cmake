@@ -2,7 +2,9 @@
 # folder's sources must come from a folder that the layer may use.
 #   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
 # Programs reach the machine only through platform/; the machine knows no
-# host; the folder tool needs no host (no terminal); nothing below the
+# host; the folder tool needs no host (no terminal), except `pcmachine run`
+# (run/, engines/), which hosts the real programs on emulators with the
+# programs' key notation and snapshots; nothing below the
 # host knows a program. A program's main.cpp is
 # the Linux executable's entry, which hands the program to the host. An
 # entry ending in .h allows that one header only.
@@ -16,6 +18,8 @@ set(layers
   "folder:platform machine folder"
   "host:platform machine folder host"
   "tools/pcmachine:platform machine folder tools/pcmachine"
+  "tools/pcmachine/run:platform machine folder host tools/pcmachine"
+  "tools/pcmachine/engines:platform machine folder host tools/pcmachine"
   "platform/dos:platform"
   "bootdisk:platform bootdisk machine/dos_console_rules.h")
 

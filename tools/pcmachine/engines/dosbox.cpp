@@ -9,7 +9,7 @@
 
 #include "tools/pcmachine/engines/engine.h"
 #include "tools/pcmachine/engines/process.h"
-#include "tools/pcmachine/run_records.h"
+#include "tools/pcmachine/run/records.h"
 
 namespace pcmachine {
 

@@ -20,7 +20,7 @@
 #include "tools/pcmachine/emulator_args.h"
 #include "tools/pcmachine/engines/engine.h"
 #include "tools/pcmachine/pcmachine.h"
-#include "tools/pcmachine/run_records.h"
+#include "tools/pcmachine/run/records.h"
 
 #ifndef PCMAINT_DOS_DIR
 #define PCMAINT_DOS_DIR ""

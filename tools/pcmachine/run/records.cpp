@@ -1,4 +1,4 @@
-#include "tools/pcmachine/run_records.h"
+#include "tools/pcmachine/run/records.h"
 
 #include "host/exit_status.h"
 #include "host/snapshot.h"
