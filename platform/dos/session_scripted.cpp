@@ -217,6 +217,12 @@ extern "C" void script_key_wanted() {
             r.ax = 0x0500;
             r.cx = uint16_t(record[2] << 8 | record[1]);
             intr<0x16>(r);
+            // Ctrl-Break: the keyboard interrupt of the BIOS stores 0000h
+            // and calls INT 1Bh, where DOS notes the break.
+            if (record[3] == 1) {
+                IntRegs b;
+                intr<0x1B>(b);
+            }
             return;
         }
     }

@@ -114,18 +114,23 @@ TEST(OnDosbox, CoprotestPasses) {
     }
 }
 
-TEST(OnDosbox, DosBufferedInputTakesCtrlCAsACharacter) {
-    // DOSBox's function 0Ah checks no Ctrl-C: it echoes 03h and keeps it.
-    const auto [v, d] = run_both("diskprep", "<Ctrl-C>", two_clean_drives);
-    EXPECT_EQ(v.status, 130);
-    ASSERT_EQ(v.shots.size(), 1u);
-    EXPECT_EQ(v.shots[0].rows[9], row_text("Enter your choice: ^C"));
-    Screens expected = v;
-    expected.status = 124;
-    expected.shots[0].rows[9] = "Enter your choice: \u2665" + std::string(60, ' ');
-    expected.shots[0].row = 9;
-    expected.shots[0].col = 20;
-    expect_same(expected, d);
+TEST(OnDosbox, DosBufferedInputTakesCtrlCAndCtrlBreakAsCharacters) {
+    // DOSBox's function 0Ah checks for no break: Ctrl-C's 03h is echoed
+    // (as its glyph) and kept; Ctrl-Break's 0000h, stored and followed by
+    // INT 1Bh as the BIOS does, comes in as a NUL and shows as a blank.
+    const std::pair<std::string, std::string> cases[] = {{"<Ctrl-C>", "\u2665"}, {"<Ctrl-Break>", " "}};
+    for (const auto& [key, echo] : cases) {
+        const auto [v, d] = run_both("diskprep", key);
+        EXPECT_EQ(v.status, 130) << key;
+        ASSERT_EQ(v.shots.size(), 1u) << key;
+        EXPECT_EQ(v.shots[0].rows[9], row_text("Enter your choice: ^C")) << key;
+        Screens expected = v;
+        expected.status = 124;
+        expected.shots[0].rows[9] = "Enter your choice: " + echo + std::string(60, ' ');
+        expected.shots[0].row = 9;
+        expected.shots[0].col = 20;
+        expect_same(expected, d);
+    }
 }
 
 TEST(OnDosbox, DosBufferedInputKeepsEsc) {

@@ -115,4 +115,27 @@ TEST(PcmachineRun, StandardInputGivesTheKeysAndTheFinalScreenGoesOut) {
     EXPECT_EQ(lines[2], "Enter new interleave number (1 - 16):");
 }
 
+TEST(PcmachineRun, InATerminalWithoutADisplayItSaysWhyDosboxCannotOpen) {
+    TempDir dir;
+    create_folder(dir, {});
+    // script(1) gives the run a terminal on standard input.
+    const auto r = testsupport::run_process(
+        "/usr/bin/script", {"-qec", pcmachine() + " run '" + dir.str() + "' --engine dosbox diskprep", "/dev/null"}, "",
+        {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(r.status, 69);
+    EXPECT_NE(r.out.find("pcmachine: DOSBox needs a display for a person to use it, and neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set; give --keys or --keys-file to run it headless"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(PcmachineRun, AKeysFileThatCannotBeReadEndsWith66) {
+    TempDir dir;
+    create_folder(dir, {});
+    const auto r = testsupport::run_process(
+        pcmachine(), {"run", dir.str(), "--engine", "dosbox", "diskprep", "--keys-file", dir.str() + "/none.keys"});
+    EXPECT_EQ(r.status, 66);
+    EXPECT_NE(r.err.find("none.keys: cannot read the keys"), std::string::npos) << r.err;
+}
+
 }  // namespace

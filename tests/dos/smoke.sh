@@ -1,6 +1,7 @@
 #!/bin/sh
-# The user's COPROTST.COM runs under DOSBox headless: it prints its
-# passes and "Test Successful" through DOS and ends with return code 0.
+# The user's .COM files run under DOSBox headless: COPROTST.COM prints its
+# passes and "Test Successful" through DOS and ends with return code 0;
+# DISKPREP.COM shows its menu and ends on "0" read from redirected input.
 # Usage: smoke.sh DOS_DIR
 set -eu
 dos_dir=$1
@@ -9,7 +10,8 @@ work=$(mktemp -d)
 export HOME="$work"  # DOSBox writes its own settings under $HOME
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/c"
-cp "$dos_dir/COPROTST.COM" "$work/c/"
+cp "$dos_dir/COPROTST.COM" "$dos_dir/DISKPREP.COM" "$work/c/"
+printf '0\r\n' > "$work/c/IN.TXT"
 cat > "$work/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -21,6 +23,9 @@ c:
 COPROTST.COM > OUT.TXT
 if errorlevel 1 echo failed > RC.TXT
 if not errorlevel 1 echo passed > RC.TXT
+DISKPREP.COM < IN.TXT > MENU.TXT
+if errorlevel 1 echo failed > RC2.TXT
+if not errorlevel 1 echo passed > RC2.TXT
 exit
 CONF
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" -noconsole >"$work/log" 2>&1
@@ -28,3 +33,8 @@ tr -d '\r' < "$work/c/OUT.TXT" > "$work/out"
 cat "$work/out"
 grep -qx "Test Successful" "$work/out"
 tr -d '\r ' < "$work/c/RC.TXT" | grep -qx passed
+tr -d '\r' < "$work/c/MENU.TXT" > "$work/menu"
+cat "$work/menu"
+grep -qx "FIXED DISK FORMAT MENU" "$work/menu"
+grep -q "^Enter your choice: 0" "$work/menu"
+tr -d '\r ' < "$work/c/RC2.TXT" | grep -qx passed
