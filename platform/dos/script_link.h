@@ -16,7 +16,11 @@
 // attribute) pairs, 4016 bytes in all:
 //   0 'S' (a snapshot) or 'E' (the end)   1 video mode
 //   2 cursor row   3 cursor column        4 how the run ended (End)
-//   5 return code  6-15 zero
+//   5 return code
+//   6-7 the stack the run has used so far (from the segment's top; the
+//       test copy paints the free stack at the start and finds the lowest
+//       byte changed)   8-9 the stack the build measured for the program
+//   10-15 zero
 #pragma once
 #include <cstdint>
 

@@ -16,6 +16,7 @@
 #include "platform/dos/session.h"
 
 extern "C" {
+extern char __bss_end[], __stack_need[];
 uint32_t script_old_int16;  // offset in the low word, segment in the high
 uint16_t script_saved_ss;
 uint32_t script_saved_esp;
@@ -107,6 +108,21 @@ void unhook() {
     hooked = false;
 }
 
+// The free stack, painted at the start: the stack in use is what lies
+// above the lowest byte that no longer holds the paint.
+constexpr uint8_t stack_paint = 0xA5;
+
+void paint_stack() {
+    uint8_t* const top = reinterpret_cast<uint8_t*>(__builtin_frame_address(0)) - 64;
+    for (uint8_t* p = reinterpret_cast<uint8_t*>(__bss_end); p < top; ++p) *p = stack_paint;
+}
+
+uint16_t stack_used() {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(__bss_end);
+    while (offset_of(p) < 0xFFFE && *p == stack_paint) ++p;
+    return uint16_t(0x10000 - offset_of(p));
+}
+
 void write_screen(char kind, End how, uint8_t code) {
     Regs r;
     r.ah = 0x0F;
@@ -115,7 +131,10 @@ void write_screen(char kind, End how, uint8_t code) {
     r = Regs{};
     r.ah = 0x03;
     int10(r);
-    uint8_t header[screen_header_size] = {uint8_t(kind), mode, r.dh, r.dl, uint8_t(how), code};
+    const uint16_t used = stack_used();
+    const uint16_t need = offset_of(__stack_need);
+    uint8_t header[screen_header_size] = {uint8_t(kind), mode, r.dh, r.dl, uint8_t(how), code,
+                                          uint8_t(used), uint8_t(used >> 8), uint8_t(need), uint8_t(need >> 8)};
     link_begin_record();
     link_write(header, sizeof header);
     const uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
@@ -143,9 +162,22 @@ bool key_waiting() {
     return head != tail;
 }
 
-// Sets the clock from a 'T' record: DOS date and time, which also set the
-// machine's clock where DOS keeps the two together.
+uint8_t bcd(unsigned v) { return uint8_t((v / 10) << 4 | v % 10); }
+
+// Sets the clock from a 'T' record: the real-time clock through INT 1Ah
+// (functions 05h and 03h, in BCD), and DOS's date and time.
 void set_clock(const uint8_t (&t)[script_record_size]) {
+    const unsigned year = unsigned(t[1] | t[2] << 8);
+    IntRegs c;
+    c.ax = 0x0500;
+    c.cx = uint16_t(bcd(year / 100) << 8 | bcd(year % 100));
+    c.dx = uint16_t(bcd(t[3]) << 8 | bcd(t[4]));
+    intr<0x1A>(c);
+    c = IntRegs{};
+    c.ax = 0x0300;
+    c.cx = uint16_t(bcd(t[5]) << 8 | bcd(t[6]));
+    c.dx = uint16_t(bcd(t[7]) << 8);
+    intr<0x1A>(c);
     IntRegs r;
     r.ax = 0x2B00;
     r.cx = uint16_t(t[1] | t[2] << 8);
@@ -164,6 +196,7 @@ bool have_pending = false;
 }  // namespace
 
 void session_begin() {
+    paint_stack();
     link_open();
     // Records at the head of the script that belong to the start: the
     // folder's CMOS and clock.

@@ -2,10 +2,16 @@
 # The user's .COM files run under DOSBox headless: COPROTST.COM prints its
 # passes and "Test Successful" through DOS and ends with return code 0;
 # DISKPREP.COM shows its menu and ends on "0" read from redirected input.
+# Only the test copies in test/ take keys from a script.
 # Usage: smoke.sh DOS_DIR
 set -eu
 dos_dir=$1
 command -v dosbox >/dev/null || { echo "dosbox is not installed"; exit 1; }
+# The user's copies hold nothing of the test copies' script link.
+for com in DISKPREP SETUP COPROTST; do
+  if grep -q PCKEYS "$dos_dir/$com.COM"; then echo "$com.COM holds the script link"; exit 1; fi
+  grep -q PCKEYS "$dos_dir/test/$com.COM" || { echo "test/$com.COM lacks the script link"; exit 1; }
+done
 work=$(mktemp -d)
 export HOME="$work"  # DOSBox writes its own settings under $HOME
 trap 'rm -rf "$work"' EXIT

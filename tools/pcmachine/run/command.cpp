@@ -281,6 +281,13 @@ int run_command(const Args& args) {
         }
         if (stdin_mode) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
         say(screens.message);
+        // The build measured the stack from the call graph; a run that
+        // used more shows the measure wrong, and the program unsafe.
+        if (screens.stack_need != 0 && screens.stack_used > screens.stack_need) {
+            std::cerr << "pcmachine: the program used " << screens.stack_used << " bytes of stack, more than the "
+                      << screens.stack_need << " its build measured\n";
+            return exit_software;
+        }
         return screens.exit_status;
     } catch (const EngineError& e) {
         std::cerr << "pcmachine: " << e.message << "\n";

@@ -53,6 +53,8 @@ ScreenRun read_screen_records(const std::vector<uint8_t>& bytes) {
             host::snapshot_from_cells(end ? "end" : "snap", r + dos::screen_header_size, r[2], r[3], r[1]));
         if (!end) continue;
         run.ended = true;
+        run.stack_used = unsigned(r[6] | r[7] << 8);
+        run.stack_need = unsigned(r[8] | r[9] << 8);
         switch (dos::End(r[4])) {
         case dos::End::exit: run.exit_status = r[5]; break;
         case dos::End::keys_ran_out:

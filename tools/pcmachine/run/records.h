@@ -27,6 +27,8 @@ struct ScreenRun {
     bool ended = false;                 // the end record came
     int exit_status = 0;                // as the programs' own
     std::string message;                // for standard error, as the programs say it
+    unsigned stack_used = 0;            // by the end: what the run used, and what the
+    unsigned stack_need = 0;            // build measured (0 where the program does not say)
 };
 
 // Reads the screen records: whole records only, the end record last.
