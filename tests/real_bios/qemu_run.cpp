@@ -6,6 +6,9 @@
 #include "host/boot_script.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
+#include <fstream>
+
+#include "tools/pcmachine/boot_emulators.h"
 #include "tools/pcmachine/emulator_args.h"
 
 namespace realbios {
@@ -23,8 +26,8 @@ std::array<uint8_t, 64> read_cmos(host::BootLink& link) {
     return link.expect(Kind::cmos, step_limit).cmos;
 }
 
-std::vector<std::string> qemu_argv(const testsupport::TempMachine& tm, const fs::path& scratch) {
-    const machine::MachineConfig c = tm.config();
+// Copies of the folder's drives and of the diskette in the scratch folder.
+pcmachine::EmulatorFiles scratch_files(const machine::MachineConfig& c, const fs::path& scratch) {
     pcmachine::EmulatorFiles files;
     for (int i = 0; i < 2; ++i) {
         if (!c.disks[i]) continue;
@@ -32,12 +35,16 @@ std::vector<std::string> qemu_argv(const testsupport::TempMachine& tm, const fs:
         fs::copy_file(c.disks[i]->image, files.drive_images[i]);
     }
     files.printer_output = scratch / "printer.out";
+    files.bochs_printer_output = scratch / "printer.out";
     files.floppy = scratch / "pcmaint-boot.img";
     fs::copy_file(std::string(PCMAINT_BINARY_DIR) + "/dos/pcmaint-boot.img", files.floppy);
-    std::vector<std::string> argv = {pcmachine::qemu_program};
-    for (const std::string& a : pcmachine::qemu_args(c, tm.cmos(), files, pcmachine::folder_clock(c))) argv.push_back(a);
-    for (const char* a : {"-display", "none", "-monitor", "none", "-serial", "stdio", "-nic", "none"}) argv.push_back(a);
-    return argv;
+    files.bochs_cmos = scratch / "cmos-bochs.bin";
+    return files;
+}
+
+std::vector<std::string> qemu_argv(const testsupport::TempMachine& tm, const fs::path& scratch) {
+    const machine::MachineConfig c = tm.config();
+    return pcmachine::qemu_boot_command(c, tm.cmos(), scratch_files(c, scratch), pcmachine::folder_clock(c), true);
 }
 }  // namespace
 
@@ -72,6 +79,34 @@ std::string snap_every_key(std::string_view keys) {
     return out;
 }
 
+bool have_bochs() { return std::system("command -v bochs >/dev/null 2>&1") == 0; }
+
+QemuRun run_on_bochs(const testsupport::TempMachine& tm, pcmachine::BochsBios bios, const std::string& file,
+                     std::string_view keys, std::string_view tail) {
+    testsupport::TempDir scratch;
+    const fs::path dir = scratch.path();
+    const machine::MachineConfig c = tm.config();
+    const pcmachine::EmulatorFiles files = scratch_files(c, dir);
+    const std::array<uint8_t, 128> image = pcmachine::bochs_cmos(c, tm.cmos(), true);
+    testsupport::write_file(files.bochs_cmos, std::string(image.begin(), image.end()));
+    testsupport::write_file(dir / "bochs.rc", "c\n");
+    QemuRun run;
+    {
+        host::BootLink link(
+            [&](const std::string& device) {
+                testsupport::write_file(dir / "bochsrc", pcmachine::bochs_boot_config(c, tm.cmos(), files,
+                                                                                  pcmachine::folder_clock(c), device,
+                                                                                  dir / "bochs.log", bios));
+                return pcmachine::bochs_boot_command(dir / "bochsrc", dir / "bochs.rc");
+            },
+            dir / "bochs.err");
+        run.cmos_before = read_cmos(link);
+        run.result = host::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after);
+    }
+    run.printer = testsupport::read_file(files.bochs_printer_output);
+    return run;
+}
+
 std::array<uint8_t, 64> qemu_cmos(const testsupport::MachineOptions& options) {
     testsupport::MachineOptions o = options;
     // Twice: the memory QEMU is given follows the folder's CMOS.
@@ -82,6 +117,20 @@ std::array<uint8_t, 64> qemu_cmos(const testsupport::MachineOptions& options) {
         o.cmos = read_cmos(link);
     }
     return *o.cmos;
+}
+
+host::Snapshot as_on_emulator(host::Snapshot s, const std::vector<Difference>& expected, std::vector<int>& met) {
+    met.resize(expected.size(), 0);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Difference& d = expected[i];
+        std::string& row = s.raw_rows[size_t(d.row)];
+        std::string text = row;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (text != d.ours) continue;
+        row = d.emulator + std::string(80 - d.emulator.size(), ' ');
+        ++met[i];
+    }
+    return s;
 }
 
 std::string screen_differences(const host::Snapshot& ours, const host::Snapshot& qemu) {

@@ -10,6 +10,7 @@
 
 #include "host/headless.h"
 #include "tests/support/temp_machine.h"
+#include "tools/pcmachine/boot_emulators.h"
 
 namespace realbios {
 
@@ -30,9 +31,27 @@ QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file,
 // a script passes through is compared.
 std::string snap_every_key(std::string_view keys);
 
+bool have_bochs();
+
+// The same in Bochs, with the folder's CMOS (as bochs_cmos makes it of
+// cmos.bin) and the Bochs BIOS or SeaBIOS.
+QemuRun run_on_bochs(const testsupport::TempMachine& tm, pcmachine::BochsBios bios, const std::string& file,
+                     std::string_view keys, std::string_view tail = "");
+
 // The CMOS that QEMU's BIOS makes for a machine like this folder's (its
 // drives and memory), as a folder's cmos.bin for the virtual AT.
 std::array<uint8_t, 64> qemu_cmos(const testsupport::MachineOptions& options);
+
+// A row where the emulator is expected to show another text than the
+// virtual AT (rows compared without trailing blanks).
+struct Difference {
+    int row;
+    std::string ours, emulator;
+};
+
+// Our snapshot as the emulator is expected to show it; `met` counts, for
+// each expected difference, the snapshots it was found in.
+host::Snapshot as_on_emulator(host::Snapshot s, const std::vector<Difference>& expected, std::vector<int>& met);
 
 // Where two runs' screens differ, one line per differing row or field;
 // empty when they agree cell for cell.

@@ -26,3 +26,27 @@ TEST(CoprotestOnQemu, PassesAsOnTheVirtualAtsHostUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+class CoprotestOnBochs : public ::testing::TestWithParam<pcmachine::BochsBios> {};
+
+TEST_P(CoprotestOnBochs, PassesAsOnTheVirtualAt) {
+    if (!realbios::have_bochs()) GTEST_SKIP() << "bochs is not installed";
+    testsupport::MachineOptions o;
+    o.fpu = machine::FpuKind::host;
+    testsupport::TempMachine tm(o);
+    host::RunResult ours = tm.run(coprotest_main, "", "2");
+    realbios::QemuRun bochs = realbios::run_on_bochs(tm, GetParam(), "COPROTST.COM", "", "2");
+    EXPECT_EQ(bochs.result.exit_status, ours.exit_status);
+    ASSERT_EQ(bochs.result.snaps.size(), ours.snaps.size());
+    EXPECT_EQ(realbios::screen_differences(ours.final_screen, bochs.result.final_screen), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bioses, CoprotestOnBochs,
+                         ::testing::Values(pcmachine::BochsBios::bochs, pcmachine::BochsBios::seabios),
+                         [](const ::testing::TestParamInfo<pcmachine::BochsBios>& info) {
+                             return info.param == pcmachine::BochsBios::bochs ? "BochsBios" : "SeaBios";
+                         });
+
+}  // namespace

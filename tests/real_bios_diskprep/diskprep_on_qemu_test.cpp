@@ -11,13 +11,9 @@
 
 namespace {
 
+using realbios::as_on_emulator;
+using realbios::Difference;
 using realbios::screen_differences;
-
-// A row where QEMU is expected to show another text than the virtual AT.
-struct Difference {
-    int row;
-    std::string ours, qemu;
-};
 
 struct Script {
     const char* name;
@@ -26,22 +22,7 @@ struct Script {
 };
 void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
-// Our snapshot as QEMU is expected to show it; counts the differences met.
-host::Snapshot as_on_qemu(host::Snapshot s, const std::vector<Difference>& expected, std::vector<int>& met) {
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const Difference& d = expected[i];
-        std::string& row = s.raw_rows[size_t(d.row)];
-        if (trimmed(row) != d.ours) continue;
-        row = d.qemu + std::string(80 - d.qemu.size(), ' ');
-        ++met[i];
-    }
-    return s;
-}
 
 // A clean drive: formatted, no bad marks, no defects; small, so that a
 // whole-drive pass stays short on an emulator.
@@ -69,7 +50,7 @@ TEST_P(DiskprepOnQemu, GivesTheVirtualAtsScreens) {
     const std::vector<Difference>& expected = GetParam().expected;
     std::vector<int> met(expected.size(), 0);
     for (size_t i = 0; i < ours.snaps.size(); ++i)
-        EXPECT_EQ(screen_differences(as_on_qemu(ours.snaps[i], expected, met), qemu.result.snaps[i]), "")
+        EXPECT_EQ(screen_differences(as_on_emulator(ours.snaps[i], expected, met), qemu.result.snaps[i]), "")
             << "snapshot " << i;
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_GT(met[i], 0) << "the expected difference at row " << expected[i].row;
     EXPECT_EQ(qemu.printer, ours_machine.printer_output());

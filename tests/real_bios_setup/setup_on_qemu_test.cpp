@@ -3,6 +3,7 @@
 // screens cell for cell; the recording lands in the same registers.
 #include <gtest/gtest.h>
 
+#include "platform/encodings.h"
 #include "setup/setup.h"
 #include "tests/real_bios/qemu_run.h"
 
@@ -23,10 +24,12 @@ std::string enters(int n) {
 }
 
 // QEMU's clock runs from the start the virtual AT's stands still at: the
-// time QEMU's form shows may be later by the seconds the run took. Takes
+// time QEMU's form shows may be later by the seconds the run took (Bochs's
+// by minutes: its clock follows its emulated CPU, which runs flat out
+// while it waits on COM1). Takes
 // our time into QEMU's screen where it is that much later, so the rest is
 // compared cell for cell.
-host::Snapshot clock_aligned(const host::Snapshot& ours, host::Snapshot qemu) {
+host::Snapshot clock_aligned(const host::Snapshot& ours, host::Snapshot qemu, int most_later = 30) {
     for (size_t r = 0; r < 25; ++r) {
         const size_t at = ours.raw_rows[r].find("Time = ");
         if (at == std::string::npos || qemu.raw_rows[r].compare(0, at + 7, ours.raw_rows[r], 0, at + 7) != 0) continue;
@@ -35,7 +38,7 @@ host::Snapshot clock_aligned(const host::Snapshot& ours, host::Snapshot qemu) {
                    std::stoi(row.substr(at + 13, 2));
         };
         const int later = seconds(qemu.raw_rows[r]) - seconds(ours.raw_rows[r]);
-        if (later < 0 || later > 30) continue;
+        if (later < 0 || later > most_later) continue;
         for (size_t c = at + 7; c < at + 15; ++c) qemu.raw_rows[r][c] = ours.raw_rows[r][c];
     }
     return qemu;
@@ -71,5 +74,78 @@ INSTANTIATE_TEST_SUITE_P(
                                                enters(3) + "<Space><Ctrl-C>"},
                       Script{"RecordingAndRestart", enters(6) + "<Space>" + enters(3) + "<Space><Space><Esc>Y"}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct BochsCase {
+    pcmachine::BochsBios bios;
+    Script script;
+};
+void PrintTo(const BochsCase& c, std::ostream* os) { *os << c.script.name; }
+
+// Bochs loads the folder's CMOS (its copy, made by bochs_cmos), so the form
+// shows the folder's configuration, but for drive A, which the copy makes
+// the 1.44 MB drive that boots the diskette (a type the form shows as
+// blanks), and the video bits of the equipment byte, which Bochs's VGA
+// sets to 00 (an EGA or VGA) at its start. The Bochs BIOS also holds
+// another byte at F800:004Ah than the folder's 32h, one of the machines
+// whose fixed-disk types the form takes up to 15 only.
+std::vector<realbios::Difference> on_bochs(pcmachine::BochsBios bios) {
+    std::vector<realbios::Difference> d = {
+        {4, "  3 FDD: A = 2HD         B = ***", "  3 FDD: A =             B = ***"},
+        {8, "  5 Video Card: Color/Graphic Card 80 COL", "  5 Video Card: Reserved / EGA Card"},
+    };
+    if (bios == pcmachine::BochsBios::bochs)
+        d.push_back({20, "  Change drive type by entering drive type number (1-47),",
+                     "  Change drive type by entering drive type number (1-15),"});
+    return d;
+}
+
+// What the virtual AT recorded, as Bochs records it: drive A as the blanks
+// its form showed ("not installed"), and the checksum over that.
+std::array<uint8_t, 64> as_recorded_on_bochs(std::array<uint8_t, 64> r) {
+    namespace cmos = platform::cmos;
+    r[0x10] &= 0x0F;
+    const uint16_t sum = cmos::config_checksum(&r[cmos::checksum_first]);
+    r[cmos::checksum_high] = uint8_t(sum >> 8);
+    r[cmos::checksum_high + 1] = uint8_t(sum);
+    return r;
+}
+constexpr int bochs_clock_lead = 3600;
+
+class SetupOnBochs : public ::testing::TestWithParam<BochsCase> {};
+
+TEST_P(SetupOnBochs, ShowsAndRecordsTheFoldersCmosAsTheVirtualAt) {
+    if (!realbios::have_bochs()) GTEST_SKIP() << "bochs is not installed";
+    testsupport::TempMachine ours_machine, bochs_machine;
+    const std::string keys = realbios::snap_every_key(GetParam().script.keys);
+    host::RunResult ours = ours_machine.run(setup_main, keys);
+    realbios::QemuRun bochs = realbios::run_on_bochs(bochs_machine, GetParam().bios, "SETUP.COM", keys);
+    EXPECT_EQ(bochs.result.exit_status, ours.exit_status);
+    ASSERT_EQ(bochs.result.snaps.size(), ours.snaps.size());
+    std::vector<int> met;
+    const std::vector<realbios::Difference> differences = on_bochs(GetParam().bios);
+    for (size_t i = 0; i < ours.snaps.size(); ++i) {
+        host::Snapshot expected = realbios::as_on_emulator(ours.snaps[i], differences, met);
+        EXPECT_EQ(screen_differences(expected, clock_aligned(expected, bochs.result.snaps[i], bochs_clock_lead)), "")
+            << "snapshot " << i;
+    }
+    for (size_t i = 0; i < 2; ++i) EXPECT_GT(met[i], 0) << "the expected difference at row " << differences[i].row;
+    if (ours.reason == machine::EndReason::restart) {
+        const std::array<uint8_t, 64> recorded = as_recorded_on_bochs(ours_machine.cmos());
+        for (int reg = 0x10; reg <= 0x2F; ++reg)
+            EXPECT_EQ(int(bochs.cmos_after[size_t(reg)]), int(recorded[size_t(reg)])) << "register " << std::hex << reg;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SetupOnBochs,
+    ::testing::Values(BochsCase{pcmachine::BochsBios::bochs, {"FormBochsBios", "<Ctrl-C>"}},
+                      BochsCase{pcmachine::BochsBios::seabios, {"FormSeaBios", "<Ctrl-C>"}},
+                      BochsCase{pcmachine::BochsBios::bochs,
+                                {"RecordingBochsBios", enters(6) + "<Space>" + enters(3) + "<Space><Space><Esc>Y"}}),
+    [](const ::testing::TestParamInfo<BochsCase>& info) { return std::string(info.param.script.name); });
 
 }  // namespace
