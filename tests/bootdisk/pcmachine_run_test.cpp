@@ -1,0 +1,70 @@
+// pcmachine run --engine qemu|bochs: the host contract of the programs
+// (snapshot lines, exit statuses, messages) from the boot diskette in the
+// emulator, against the program's own run on the virtual AT.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using testsupport::built_file;
+using testsupport::built_program;
+using testsupport::ProcessResult;
+using testsupport::read_file;
+using testsupport::run_process;
+
+bool installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class PcmachineRunBootDiskette : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::string emulator = GetParam() == "qemu" ? "qemu-system-i386" : "bochs";
+        if (!installed(emulator)) GTEST_SKIP() << emulator << " is not installed";
+        folder_ = dir_.str() + "/pc";
+        ASSERT_EQ(run_process(built_file("tools/pcmachine/pcmachine"), {"create", folder_}).status, 0);
+    }
+    ProcessResult engine(const std::string& program, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"run", folder_, "--engine", GetParam(), program};
+        args.insert(args.end(), more.begin(), more.end());
+        return run_process(built_file("tools/pcmachine/pcmachine"), args);
+    }
+    testsupport::TempDir dir_;
+    std::string folder_;
+};
+
+TEST_P(PcmachineRunBootDiskette, CoprotestGivesTheVirtualAtsSnapshotLines) {
+    const std::string ours = dir_.str() + "/ours.jsonl", theirs = dir_.str() + "/engine.jsonl";
+    ProcessResult a = run_process(built_program("coprotest"),
+                                  {"--machine", folder_, "--keys", "<snap>", "--screen", ours, "--", "2"});
+    ProcessResult b = engine("coprotest", {"--keys", "<snap>", "--screen", theirs, "--", "2"});
+    EXPECT_EQ(b.status, a.status) << b.err;
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(read_file(theirs), read_file(ours));
+}
+
+TEST_P(PcmachineRunBootDiskette, SetupsRestartEndsTheRunAsOnTheVirtualAt) {
+    ProcessResult r = engine("setup", {"--keys", "<Esc>Y", "--clock", "1990-06-01 12:00:00"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pcmachine: the machine restarted\n");
+}
+
+TEST_P(PcmachineRunBootDiskette, KeysRunningOutEndWith124) {
+    ProcessResult r = engine("diskprep", {"--keys", "1<Enter>"});
+    EXPECT_EQ(r.status, 124) << r.err;
+    EXPECT_EQ(r.err, "pcmachine: no keys left while the program waited for one\n");
+}
+
+TEST_P(PcmachineRunBootDiskette, APrinterDirectiveIsRefused) {
+    ProcessResult r = engine("diskprep", {"--keys", "<printer offline>0<Enter>"});
+    EXPECT_EQ(r.status, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PcmachineRunBootDiskette, ::testing::Values("qemu", "bochs"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
