@@ -9,8 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "machine/cmos.h"
-#include "machine/machine.h"
 #include "machine/state_file.h"
 #include "platform/encodings.h"
 
@@ -122,9 +120,8 @@ sys_seconds host_local_time() {
     return join_time(c).value_or(floor<seconds>(system_clock::now()));
 }
 
-Clock::Clock(Machine& m, const MachineConfig& config)
-    : m_(m), offset_file_(config.clock_offset_file), offset_(load_clock_offset(config.clock_offset_file)),
-      fixed_(config.fixed_clock) {}
+Clock::Clock(Trace& trace, const std::filesystem::path& offset_file, std::optional<sys_seconds> fixed)
+    : trace_(trace), offset_file_(offset_file), offset_(load_clock_offset(offset_file)), fixed_(fixed) {}
 
 sys_seconds Clock::now() const { return fixed_ ? *fixed_ : host_now() + seconds{offset_}; }
 
@@ -132,7 +129,7 @@ void Clock::set(sys_seconds t) {
     if (fixed_) fixed_ = t;
     offset_ = (t - host_now()).count();
     save_offset();
-    m_.cmos().clock_changed();
+    if (on_set_) on_set_();
 }
 
 // Written whole to a new file that then takes the old one's place, so a
@@ -195,7 +192,7 @@ void Clock::read_date(platform::Regs& r) {
 
 void Clock::int1a(platform::Regs& r) {
     const uint8_t function = r.ah;
-    auto line = m_.trace().line(Device::clock);
+    auto line = trace_.line(Device::clock);
     line.num("ah", function);
     auto registers = [&] { line.num("ch", r.ch).num("cl", r.cl).num("dh", r.dh).num("dl", r.dl); };
     auto answer = [&] { line.ret({{"ch", r.ch}, {"cl", r.cl}, {"dh", r.dh}, {"dl", r.dl}}); };

@@ -10,11 +10,10 @@
 #include <utility>
 
 #include "machine/config.h"
+#include "machine/trace.h"
 #include "platform/regs.h"
 
 namespace machine {
-
-class Machine;
 
 // The clock's fields in plain numbers (not BCD).
 struct ClockTime {
@@ -38,15 +37,19 @@ std::chrono::sys_seconds host_local_time();
 class Clock {
 public:
     // Reads the offset file (missing: no offset); throws LoadError when
-    // the file is damaged.
-    Clock(Machine& m, const MachineConfig& config);
+    // the file is damaged. `fixed`: the clock stands there for the run.
+    Clock(Trace& trace, const std::filesystem::path& offset_file,
+          std::optional<std::chrono::sys_seconds> fixed = std::nullopt);
+
+    // Told whenever the clock is set (the CMOS image follows it).
+    void on_set(std::function<void()> listener) { on_set_ = std::move(listener); }
 
     void int1a(platform::Regs& r);
 
     // The machine's date and time now.
     std::chrono::sys_seconds now() const;
-    // Sets the machine's clock: keeps the offset in its file and brings
-    // the clock registers of the CMOS image up to date.
+    // Sets the machine's clock: keeps the offset in its file and tells
+    // the listener.
     void set(std::chrono::sys_seconds t);
 
     // A CMOS clock register (platform::cmos::clock_registers) as BCD; and
@@ -68,7 +71,8 @@ private:
     bool set_fields(std::initializer_list<std::pair<uint8_t, int ClockTime::*>> fields);
     void save_offset();
 
-    Machine& m_;
+    Trace& trace_;
+    std::function<void()> on_set_;
     std::filesystem::path offset_file_;
     TimeSource source_ = host_local_time;
     int64_t offset_ = 0;

@@ -1,16 +1,8 @@
 #include "machine/cmos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "machine/clock.h"
-#include "machine/machine.h"
-#include "machine/state_file.h"
 
 // cmos.bin is the chip's register image in register order, written byte by
 // byte as the program writes, as battery-backed memory keeps it. The clock
@@ -30,37 +22,30 @@ namespace cmos = platform::cmos;
 std::string label(const std::filesystem::path& p) { return p.filename().string(); }
 }  // namespace
 
-Cmos::Cmos(Machine& m, const MachineConfig& config) : m_(m) {
-    const std::string name = label(config.cmos_file);
-    fd_ = open_state_file(config.cmos_file, O_RDWR);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || st.st_size != size) {
-        std::string fault = "is " + std::to_string(st.st_size) + " bytes, 64 expected";
-        ::close(fd_);
-        throw LoadError{name, fault};
-    }
-    ssize_t got = ::pread(fd_, regs_.data(), size, 0);
-    if (got != size) {
-        ::close(fd_);
-        throw LoadError{name, "cannot be read"};
-    }
+std::unique_ptr<Storage> open_cmos_file(const std::filesystem::path& file) {
+    const std::string name = label(file);
+    auto storage = std::make_unique<FileStorage>(file);
+    if (storage->size() != Cmos::size)
+        throw LoadError{name, "is " + std::to_string(storage->size()) + " bytes, 64 expected"};
+    std::array<uint8_t, Cmos::size> regs{};
+    if (!storage->read(0, regs)) throw LoadError{name, "cannot be read"};
+    return storage;
 }
 
-Cmos::~Cmos() {
-    if (fd_ >= 0) ::close(fd_);
+Cmos::Cmos(Clock& clock, Storage& storage) : clock_(clock), storage_(storage) {
+    if (!storage_.read(0, regs_)) regs_.fill(0);  // a file is checked as it opens (open_cmos_file)
 }
 
 // A failed write leaves the register set in the chip (in memory): the
 // port has no way to report it, and the next write of it tries again.
 void Cmos::store(uint8_t index, uint8_t value) {
     regs_[index] = value;
-    ssize_t ignored = ::pwrite(fd_, &value, 1, index);
-    (void)ignored;
+    storage_.write(index, std::span<const uint8_t>(&regs_[index], 1));
 }
 
 uint8_t Cmos::reg(uint8_t index) {
     index &= cmos::register_mask;
-    if (cmos::is_clock_register(index)) return m_.clock().read_register(index);
+    if (cmos::is_clock_register(index)) return clock_.read_register(index);
     if (index == cmos::status_a) return regs_[index] & uint8_t(~cmos::status_a_update);
     return regs_[index];
 }
@@ -68,7 +53,7 @@ uint8_t Cmos::reg(uint8_t index) {
 void Cmos::set_reg(uint8_t index, uint8_t value) {
     index &= cmos::register_mask;
     if (cmos::is_clock_register(index)) {
-        m_.clock().write_register(index, value);  // refreshes the image when taken
+        clock_.write_register(index, value);  // refreshes the image when taken
         return;
     }
     store(index, value);
@@ -76,7 +61,7 @@ void Cmos::set_reg(uint8_t index, uint8_t value) {
 
 void Cmos::clock_changed() {
     for (uint8_t index : cmos::clock_registers) {
-        uint8_t v = m_.clock().read_register(index);
+        uint8_t v = clock_.read_register(index);
         if (regs_[index] != v) store(index, v);
     }
 }

@@ -3,22 +3,27 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "machine/config.h"
+#include "machine/storage.h"
 #include "platform/encodings.h"
 
 namespace machine {
 
-class Machine;
+class Clock;
+
+// cmos.bin opened for the chip: exactly 64 bytes; throws LoadError when it
+// is missing, of another size, or cannot be read or written.
+std::unique_ptr<Storage> open_cmos_file(const std::filesystem::path& file);
 
 class Cmos {
 public:
     static constexpr int size = platform::cmos::register_count;
 
-    // Loads cmos.bin (exactly 64 bytes); throws LoadError when it is
-    // missing, of another size, or cannot be written.
-    Cmos(Machine& m, const MachineConfig& config);
-    ~Cmos();
+    // The registers are those the storage holds; the clock registers are
+    // the clock's.
+    Cmos(Clock& clock, Storage& storage);
     Cmos(const Cmos&) = delete;
     Cmos& operator=(const Cmos&) = delete;
 
@@ -43,8 +48,8 @@ public:
 private:
     void store(uint8_t index, uint8_t value);
 
-    Machine& m_;
-    int fd_ = -1;
+    Clock& clock_;
+    Storage& storage_;
     std::array<uint8_t, size> regs_{};
     uint8_t index_ = 0;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "machine/machine.h"
 #include "platform/encodings.h"
 
 // Decisions where the BIOS leaves room:
@@ -37,7 +36,7 @@ uint8_t packed_sector(const platform::Regs& r) { return platform::disk::sector_o
 
 }  // namespace
 
-DiskController::DiskController(Machine& m, const MachineConfig& config) : m_(m), at_(config.model == 0xFC) {
+DiskController::DiskController(Trace& trace, const MachineConfig& config) : trace_(trace), at_(config.model == 0xFC) {
     for (int i = 0; i < 2; ++i)
         if (config.disks[i]) drives_[i].emplace(*config.disks[i]);
 }
@@ -166,8 +165,8 @@ uint8_t DiskController::format_drive(platform::Regs& r, DiskDrive& d) {
 }
 
 void DiskController::trace(const platform::Regs& loaded, const platform::Regs& r, const TrackRecord* ids) {
-    if (!m_.trace().on(Device::disk)) return;
-    auto line = m_.trace().line(Device::disk);
+    if (!trace_.on(Device::disk)) return;
+    auto line = trace_.line(Device::disk);
     line.num("ah", loaded.ah).num("al", loaded.al).num("cx", loaded.cx()).num("dx", loaded.dx());
     line.num("cf", r.cf).num("status", r.ah);
     // 08h is the one function that answers in registers besides AH.

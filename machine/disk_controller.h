@@ -8,16 +8,16 @@
 
 #include "machine/config.h"
 #include "machine/disk_drive.h"
+#include "machine/trace.h"
 #include "platform/regs.h"
 
 namespace machine {
 
-class Machine;
 
 class DiskController {
 public:
     // Opens the images and track stores the config names; throws LoadError.
-    DiskController(Machine& m, const MachineConfig& config);
+    DiskController(Trace& trace, const MachineConfig& config);
     ~DiskController();
 
     void int13(platform::Regs& r, std::span<uint8_t> es_bx);
@@ -45,7 +45,7 @@ private:
     // `loaded` is what the caller put in, `r` what goes back.
     void trace(const platform::Regs& loaded, const platform::Regs& r, const TrackRecord* ids);
 
-    Machine& m_;
+    Trace& trace_;
     bool at_;
     std::optional<DiskDrive> drives_[2];
     uint8_t last_status_ = 0;

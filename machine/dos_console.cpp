@@ -1,38 +1,38 @@
 #include "machine/dos_console.h"
 
 #include "machine/keyboard.h"
-#include "machine/machine.h"
 #include "machine/video.h"
 
 namespace machine {
 
-DosConsole::DosConsole(Machine& m, const MachineConfig&) : m_(m), io_{m}, rules_(io_) {}
+DosConsole::DosConsole(Trace& trace, Video& video, Keyboard& keyboard, HostLink& host)
+    : trace_(trace), io_{video, keyboard, host}, rules_(io_) {}
 
-int DosConsole::Io::cursor_row() { return m.video().cursor_row(); }
-int DosConsole::Io::cursor_col() { return m.video().cursor_col(); }
-void DosConsole::Io::set_cursor(int row, int col) { m.video().set_cursor(row, col); }
-uint8_t DosConsole::Io::attr_at(int row, int col) { return m.video().cell(row, col).attr; }
-void DosConsole::Io::put_char_at(int row, int col, uint8_t ch) { m.video().cell(row, col).ch = ch; }
+int DosConsole::Io::cursor_row() { return video.cursor_row(); }
+int DosConsole::Io::cursor_col() { return video.cursor_col(); }
+void DosConsole::Io::set_cursor(int row, int col) { video.set_cursor(row, col); }
+uint8_t DosConsole::Io::attr_at(int row, int col) { return video.cell(row, col).attr; }
+void DosConsole::Io::put_char_at(int row, int col, uint8_t ch) { video.cell(row, col).ch = ch; }
 void DosConsole::Io::scroll_up(int lines, uint8_t attr) {
-    m.video().scroll_up(0, 0, Video::rows - 1, Video::cols - 1, lines, attr);
+    video.scroll_up(0, 0, Video::rows - 1, Video::cols - 1, lines, attr);
 }
 void DosConsole::Io::beep() {
     ++beeps;
-    if (m.host()) m.host()->beep(m);
+    host.beep();
 }
-Keystroke DosConsole::Io::read_key() { return m.keyboard().read(); }
-bool DosConsole::Io::peek_key(Keystroke& k) { return m.keyboard().peek(k); }
-bool DosConsole::Io::key_pending() { return m.keyboard().pending(); }
-bool DosConsole::Io::break_waiting() { return m.keyboard().break_waiting(); }
-void DosConsole::Io::flush_keys() { m.keyboard().flush(); }
-void DosConsole::Io::drop_key() { m.keyboard().read(); }
+Keystroke DosConsole::Io::read_key() { return keyboard.read(); }
+bool DosConsole::Io::peek_key(Keystroke& k) { return keyboard.peek(k); }
+bool DosConsole::Io::key_pending() { return keyboard.pending(); }
+bool DosConsole::Io::break_waiting() { return keyboard.break_waiting(); }
+void DosConsole::Io::flush_keys() { keyboard.flush(); }
+void DosConsole::Io::drop_key() { keyboard.read(); }
 void DosConsole::Io::end_by_break() { end_program(EndReason::ctrl_break); }
 
 void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
     const uint8_t function = r.ah;
     switch (function) {
     case 0x01: {
-        auto line = m_.trace().line(Device::dos);
+        auto line = trace_.line(Device::dos);
         line.num("ah", function);
         r.al = rules_.read_char(true);
         rules_.put_char(r.al);
@@ -40,7 +40,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         break;
     }
     case 0x02: {
-        auto line = m_.trace().line(Device::dos);
+        auto line = trace_.line(Device::dos);
         line.num("ah", function).num("dl", r.dl);
         rules_.check_break_waiting();
         rules_.put_char(r.dl);
@@ -49,7 +49,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         break;
     }
     case 0x06: {
-        auto line = m_.trace().line(Device::dos);
+        auto line = trace_.line(Device::dos);
         line.num("ah", function).num("dl", r.dl);
         r.al = rules_.direct_io(r.dl);
         line.ret({{"al", r.al}});
@@ -57,14 +57,14 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
     }
     case 0x07:
     case 0x08: {
-        auto line = m_.trace().line(Device::dos);
+        auto line = trace_.line(Device::dos);
         line.num("ah", function);
         r.al = rules_.read_char(function == 0x08);
         line.ret({{"al", r.al}});
         break;
     }
     case 0x0A: {
-        auto line = m_.trace().line(Device::dos);
+        auto line = trace_.line(Device::dos);
         line.num("ah", function);
         if (!ds_dx) break;  // no buffer: nothing to read into
         line.num("capacity", ds_dx[0]);
@@ -73,7 +73,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         break;
     }
     case 0x0B: {
-        auto line = m_.trace().line(Device::dos);
+        auto line = trace_.line(Device::dos);
         line.num("ah", function);
         r.al = rules_.input_waiting(true) ? 0xFF : 0x00;
         line.ret({{"al", r.al}});
@@ -81,7 +81,7 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
     }
     case 0x0C: {
         {
-            auto line = m_.trace().line(Device::dos);
+            auto line = trace_.line(Device::dos);
             line.num("ah", function).num("al", r.al);
             rules_.flush();
         }
@@ -94,10 +94,10 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         break;
     }
     case 0x4C:
-        m_.trace().line(Device::dos).num("ah", function).num("al", r.al);
+        trace_.line(Device::dos).num("ah", function).num("al", r.al);
         end_program(EndReason::dos_exit, r.al);
     default:
-        m_.trace().line(Device::dos).num("ah", function);
+        trace_.line(Device::dos).num("ah", function);
         break;
     }
 }

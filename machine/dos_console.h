@@ -2,18 +2,19 @@
 #pragma once
 #include <cstdint>
 
-#include "machine/config.h"
 #include "machine/dos_console_rules.h"
 #include "machine/host_link.h"
+#include "machine/trace.h"
 #include "platform/regs.h"
 
 namespace machine {
 
-class Machine;
+class Keyboard;
+class Video;
 
 class DosConsole {
 public:
-    DosConsole(Machine& m, const MachineConfig& config);
+    DosConsole(Trace& trace, Video& video, Keyboard& keyboard, HostLink& host);
 
     // `ds_dx` is the 0Ah buffer (capacity, count, characters, CR).
     void int21(platform::Regs& r, uint8_t* ds_dx);
@@ -26,7 +27,9 @@ public:
 
     // The console's screen and keyboard: the machine's video and keyboard.
     struct Io {
-        Machine& m;
+        Video& video;
+        Keyboard& keyboard;
+        HostLink& host;
         uint64_t beeps = 0;
         int cursor_row();
         int cursor_col();
@@ -45,7 +48,7 @@ public:
     };
 
 private:
-    Machine& m_;
+    Trace& trace_;
     Io io_;
     DosConsoleRules<Io, Keystroke> rules_;
 };

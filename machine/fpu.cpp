@@ -3,7 +3,6 @@
 #include "machine/fpu_emulated.h"
 #include "machine/fpu_host.h"
 #include "machine/fpu_none.h"
-#include "machine/machine.h"
 #include "machine/trace.h"
 
 namespace machine {
@@ -104,7 +103,7 @@ std::optional<FpuFault> parse_fpu_fault(std::string_view name) {
     return std::nullopt;
 }
 
-std::unique_ptr<Fpu> make_fpu(Machine& m, const MachineConfig& config) {
+std::unique_ptr<Fpu> make_fpu(Trace& trace, const MachineConfig& config) {
     const std::string file = (config.folder / "machine.toml").string();
     std::optional<FpuFault> fault = parse_fpu_fault(config.fpu_fault);
     if (!fault)
@@ -118,13 +117,13 @@ std::unique_ptr<Fpu> make_fpu(Machine& m, const MachineConfig& config) {
     case FpuKind::host:
         if (!host_has_x87())
             throw LoadError{file, "[fpu] kind \"host\": this host has no x87 unit (use \"emulated\")"};
-        return make_host_fpu(m.trace());
+        return make_host_fpu(trace);
     case FpuKind::emulated:
-        return std::make_unique<EmulatedFpu>(m.trace(), *fault);
+        return std::make_unique<EmulatedFpu>(trace, *fault);
     case FpuKind::none:
         break;
     }
-    return std::make_unique<NoFpu>(m.trace());
+    return std::make_unique<NoFpu>(trace);
 }
 
 }  // namespace machine

@@ -98,6 +98,6 @@ std::optional<FpuFault> parse_fpu_fault(std::string_view name);
 // Throws LoadError when the kind cannot be had: the host kind without an
 // x87 unit, an unknown fault name, or a fault on a kind other than
 // emulated (only the software chip can be broken on purpose).
-std::unique_ptr<Fpu> make_fpu(Machine& m, const MachineConfig& config);
+std::unique_ptr<Fpu> make_fpu(Trace& trace, const MachineConfig& config);
 
 }  // namespace machine

@@ -29,6 +29,19 @@ public:
     virtual void beep(Machine&) {}
 };
 
+// The host as the devices reach it, without the machine around them: keys,
+// pacing, the bell. The machine gives its devices one that forwards to
+// whatever host runs it; a device test gives its own.
+class HostLink {
+public:
+    virtual ~HostLink() = default;
+    // The program waits for a key; false when there are none left.
+    virtual bool wait_key(Keystroke& key) = 0;
+    virtual bool poll_key(Keystroke& key) = 0;
+    virtual void busy_wait(uint64_t iterations) = 0;
+    virtual void beep() = 0;
+};
+
 // How a program run ends. Thrown by the machine through end_program and
 // caught by the host only; program code never catches it.
 enum class EndReason { dos_exit, ctrl_break, restart, keys_exhausted };

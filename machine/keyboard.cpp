@@ -1,17 +1,14 @@
 #include "machine/keyboard.h"
 
-#include "machine/machine.h"
 
 namespace machine {
 
-Keyboard::Keyboard(Machine& m, const MachineConfig&) : m_(m) {}
+Keyboard::Keyboard(Trace& trace, HostLink& host) : trace_(trace), host_(host) {}
 
 Keystroke Keyboard::read() {
     if (queue_.empty()) {
         Keystroke key;
-        Host* host = m_.host();
-        m_.waiting_for_key();
-        if (!host || !host->wait_key(m_, key)) end_program(EndReason::keys_exhausted);
+        if (!host_.wait_key(key)) end_program(EndReason::keys_exhausted);
         return key;
     }
     Keystroke key = queue_.front();
@@ -27,8 +24,7 @@ void Keyboard::push(const Keystroke& key) {
 bool Keyboard::pending() {
     if (!queue_.empty()) return true;
     Keystroke key;
-    Host* host = m_.host();
-    if (host && host->poll_key(m_, key)) {
+    if (host_.poll_key(key)) {
         push(key);
         return true;
     }
@@ -45,8 +41,7 @@ bool Keyboard::break_waiting() {
     // The BIOS sees a Ctrl-Break when it is typed, so take in all the
     // type-ahead the host holds.
     Keystroke key;
-    Host* host = m_.host();
-    while (host && host->poll_key(m_, key)) push(key);
+    while (host_.poll_key(key)) push(key);
     if (break_raised_) return true;
     for (const Keystroke& k : queue_)
         if (k.ctrl_break) return true;
@@ -58,13 +53,12 @@ void Keyboard::flush() {
     break_raised_ = false;
     // Type-ahead the host still holds is part of the buffer as well.
     Keystroke key;
-    Host* host = m_.host();
-    while (host && host->poll_key(m_, key)) {
+    while (host_.poll_key(key)) {
     }
 }
 
 void Keyboard::int16(platform::Regs& r) {
-    auto line = m_.trace().line(Device::kbd);
+    auto line = trace_.line(Device::kbd);
     line.num("ah", r.ah);
     if (r.ah != 0x00) return;  // only the read function is wired
     Keystroke key = read();

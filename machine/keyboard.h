@@ -3,17 +3,15 @@
 #include <cstdint>
 #include <deque>
 
-#include "machine/config.h"
 #include "machine/host_link.h"
+#include "machine/trace.h"
 #include "platform/regs.h"
 
 namespace machine {
 
-class Machine;
-
 class Keyboard {
 public:
-    Keyboard(Machine& m, const MachineConfig& config);
+    explicit Keyboard(Trace& trace, HostLink& host);
 
     // BIOS INT 16h function 00h (no break check: Ctrl-Break reads 0000h;
     // the break stays raised for DOS's next check, as DOS's Ctrl-Break
@@ -39,7 +37,8 @@ public:
     void push(const Keystroke& key);
 
 private:
-    Machine& m_;
+    Trace& trace_;
+    HostLink& host_;
     std::deque<Keystroke> queue_;
     bool break_raised_ = false;  // a Ctrl-Break taken through INT 16h
 };

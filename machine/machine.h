@@ -17,6 +17,7 @@ class Cmos;
 class Clock;
 class Fpu;
 class System;
+class Storage;
 
 class Machine {
 public:
@@ -60,15 +61,31 @@ public:
 
 private:
     friend class MachineScope;
+    // What the devices reach of the host: this machine's host, handed
+    // this machine.
+    class Link : public HostLink {
+    public:
+        explicit Link(Machine& m) : m_(m) {}
+        bool wait_key(Keystroke& key) override;
+        bool poll_key(Keystroke& key) override;
+        void busy_wait(uint64_t iterations) override;
+        void beep() override;
+
+    private:
+        Machine& m_;
+    };
+
     MachineConfig config_;
     Trace trace_;
     Host* host_ = nullptr;
+    Link link_{*this};
     uint8_t start_al_ = 0;
     std::unique_ptr<Video> video_;
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<DosConsole> dos_;
     std::unique_ptr<DiskController> disks_;
     std::unique_ptr<Printer> printer_;
+    std::unique_ptr<Storage> cmos_file_;
     std::unique_ptr<Cmos> cmos_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Fpu> fpu_;

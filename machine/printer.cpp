@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "machine/machine.h"
 
 // Status bytes as the BIOS reads them off the port (bit 7 not busy, 6
 // acknowledge, 5 out of paper, 4 selected, 3 I/O error, 0 time-out):
@@ -33,7 +32,8 @@ constexpr uint8_t time_out = 0x01;
 constexpr uint8_t io_error = 0x08;
 }  // namespace
 
-Printer::Printer(Machine& m, const MachineConfig& c) : m_(m), state_(c.printer_state), output_(c.printer_output) {}
+Printer::Printer(Trace& trace, const PrinterState& state, const std::filesystem::path& output)
+    : trace_(trace), state_(state), output_(output) {}
 
 Printer::~Printer() {
     if (fd_ >= 0) ::close(fd_);
@@ -101,8 +101,8 @@ void Printer::int17(platform::Regs& r) {
         }
     }
     r.ah = result;
-    if (m_.trace().on(Device::printer))
-        m_.trace().line(Device::printer).num("ah", function).num("al", r.al).num("status", result);
+    if (trace_.on(Device::printer))
+        trace_.line(Device::printer).num("ah", function).num("al", r.al).num("status", result);
 }
 
 }  // namespace machine

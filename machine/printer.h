@@ -4,15 +4,15 @@
 #include <filesystem>
 
 #include "machine/config.h"
+#include "machine/trace.h"
 #include "platform/regs.h"
 
 namespace machine {
 
-class Machine;
-
 class Printer {
 public:
-    Printer(Machine& m, const MachineConfig& config);
+    // The output file is opened at the first byte, so a load changes nothing.
+    Printer(Trace& trace, const PrinterState& state, const std::filesystem::path& output);
     ~Printer();
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
@@ -32,7 +32,7 @@ private:
     uint8_t status() const;
     uint8_t print(uint8_t ch);
 
-    Machine& m_;
+    Trace& trace_;
     PrinterState state_;
     uint32_t taken_ = 0;
     std::filesystem::path output_;

@@ -2,7 +2,6 @@
 
 #include "machine/cmos.h"
 #include "machine/host_link.h"
-#include "machine/machine.h"
 
 namespace machine {
 
@@ -14,8 +13,8 @@ constexpr uint32_t restart_address = linear(0xF000, 0xE05B);
 constexpr uint8_t at_model = 0xFC;
 }  // namespace
 
-System::System(Machine& m, const MachineConfig& config)
-    : m_(m), model_(config.model), rom_byte_(config.rom_byte), fpu_switch_(config.fpu_switch),
+System::System(Trace& trace, HostLink& host, Cmos& cmos, const MachineConfig& config)
+    : trace_(trace), host_(host), cmos_(cmos), model_(config.model), rom_byte_(config.rom_byte), fpu_switch_(config.fpu_switch),
       mono_(config.video == VideoKind::mono) {}
 
 // Addresses are compared as linear addresses, so FFFF:000Eh reads the model
@@ -23,7 +22,7 @@ System::System(Machine& m, const MachineConfig& config)
 uint8_t System::read_far_byte(uint16_t segment, uint16_t offset) {
     const uint32_t at = linear(segment, offset);
     const uint8_t value = at == model_address ? model_ : at == rom_byte_address ? rom_byte_ : 0xFF;
-    m_.trace().line(Device::system).str("event", "far_read").num("segment", segment).num("offset", offset)
+    trace_.line(Device::system).str("event", "far_read").num("segment", segment).num("offset", offset)
         .num("value", value);
     return value;
 }
@@ -33,7 +32,7 @@ uint8_t System::read_far_byte(uint16_t segment, uint16_t offset) {
 // restart too (the line then names the target), never as a return.
 void System::far_jump(uint16_t segment, uint16_t offset) {
     {
-        auto line = m_.trace().line(Device::system);
+        auto line = trace_.line(Device::system);
         line.str("event", "restart");
         if (linear(segment, offset) != restart_address) line.num("segment", segment).num("offset", offset);
     }
@@ -41,8 +40,8 @@ void System::far_jump(uint16_t segment, uint16_t offset) {
 }
 
 void System::busy_wait(uint32_t iterations) {
-    m_.trace().line(Device::system).str("event", "busy_wait").num("iterations", iterations);
-    if (m_.host()) m_.host()->busy_wait(m_, iterations);
+    trace_.line(Device::system).str("event", "busy_wait").num("iterations", iterations);
+    host_.busy_wait(iterations);
 }
 
 // Port 62h on the XT shows the configuration switches, four at a time:
@@ -60,20 +59,20 @@ uint8_t System::switch_port() const {
 uint8_t System::port_in(uint16_t port) {
     uint8_t value = 0xFF;
     switch (port) {
-    case 0x71: value = m_.cmos().read_data(); break;
+    case 0x71: value = cmos_.read_data(); break;
     case 0x61: value = port_b_; break;
     case 0x62: value = switch_port(); break;
     default: break;  // nothing else answers: an empty bus
     }
-    m_.trace().line(Device::port).str("op", "in").num("port", port).num("value", value);
+    trace_.line(Device::port).str("op", "in").num("port", port).num("value", value);
     return value;
 }
 
 void System::port_out(uint16_t port, uint8_t value) {
-    m_.trace().line(Device::port).str("op", "out").num("port", port).num("value", value);
+    trace_.line(Device::port).str("op", "out").num("port", port).num("value", value);
     switch (port) {
-    case 0x70: m_.cmos().select(value); break;  // bit 7, the NMI mask, has no effect here
-    case 0x71: m_.cmos().write_data(value); break;
+    case 0x70: cmos_.select(value); break;  // bit 7, the NMI mask, has no effect here
+    case 0x71: cmos_.write_data(value); break;
     case 0x61: port_b_ = value; break;
     default: break;
     }
@@ -82,12 +81,12 @@ void System::port_out(uint16_t port, uint8_t value) {
 // The 80286 has four status bits (PE, MP, EM, TS); the rest read as ones.
 // Once PE is set only a reset clears it, so LMSW cannot clear it.
 uint16_t System::smsw() {
-    m_.trace().line(Device::msw).str("op", "smsw").num("value", msw_);
+    trace_.line(Device::msw).str("op", "smsw").num("value", msw_);
     return msw_;
 }
 
 void System::lmsw(uint16_t msw) {
-    m_.trace().line(Device::msw).str("op", "lmsw").num("value", msw);
+    trace_.line(Device::msw).str("op", "lmsw").num("value", msw);
     msw_ = uint16_t(0xFFF0 | (msw & 0x000F) | (msw_ & 0x0001));
 }
 

@@ -4,14 +4,16 @@
 #include <cstdint>
 
 #include "machine/config.h"
+#include "machine/host_link.h"
+#include "machine/trace.h"
 
 namespace machine {
 
-class Machine;
+class Cmos;
 
 class System {
 public:
-    System(Machine& m, const MachineConfig& config);
+    System(Trace& trace, HostLink& host, Cmos& cmos, const MachineConfig& config);
 
     uint8_t read_far_byte(uint16_t segment, uint16_t offset);
     [[noreturn]] void far_jump(uint16_t segment, uint16_t offset);
@@ -30,7 +32,9 @@ public:
     uint8_t switch_port() const;
 
 private:
-    Machine& m_;
+    Trace& trace_;
+    HostLink& host_;
+    Cmos& cmos_;
     uint8_t model_;
     uint8_t rom_byte_;
     bool fpu_switch_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "machine/machine.h"
 
 // The cursor is a pair of bytes as the BIOS keeps it: it may be set below
 // the screen (the library's writers move it to row 25 after a LF on row
@@ -13,8 +12,8 @@
 
 namespace machine {
 
-Video::Video(Machine& m, const MachineConfig& config) : m_(m) {
-    set_mode(config.video == VideoKind::mono ? 7 : 3);
+Video::Video(Trace& trace, VideoKind kind) : trace_(trace) {
+    set_mode(kind == VideoKind::mono ? 7 : 3);
     generation_ = 0;
 }
 
@@ -42,7 +41,7 @@ void Video::scroll_up(int top, int left, int bottom, int right, int lines, uint8
 }
 
 void Video::int10(platform::Regs& r) {
-    auto line = m_.trace().line(Device::video);
+    auto line = trace_.line(Device::video);
     line.num("ah", r.ah);
     switch (r.ah) {
     case 0x00:

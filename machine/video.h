@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "machine/config.h"
+#include "machine/trace.h"
 #include "platform/regs.h"
 
 namespace machine {
-
-class Machine;
 
 struct Cell {
     uint8_t ch = ' ';
@@ -19,7 +18,7 @@ class Video {
 public:
     static constexpr int rows = 25, cols = 80;
 
-    Video(Machine& m, const MachineConfig& config);
+    Video(Trace& trace, VideoKind kind);
 
     // Functions 00h, 02h, 03h, 06h, 08h, 09h, 0Ah, 0Fh; others change nothing.
     void int10(platform::Regs& r);
@@ -45,7 +44,7 @@ public:
     void touch() { ++generation_; }
 
 private:
-    Machine& m_;
+    Trace& trace_;
     std::array<Cell, rows * cols> cells_{};
     int cursor_row_ = 0, cursor_col_ = 0;
     uint8_t cursor_start_ = 6, cursor_end_ = 7;
