@@ -68,26 +68,39 @@ TEST(OnDosbox, ChangeInterleave) {
     expect_same(v, d);
 }
 
-TEST(OnDosbox, DriveQuestionAndDriveDNotInstalled) {
+TEST(OnDosbox, DriveQuestionAndNotInstalledScreens) {
     // Drive C only: DOSBox's CMOS has drive C's type in the low nibble of
     // 12h, where an AT keeps drive D's, so under DOSBox drive C is not
-    // installed and drive D is; the virtual AT with 12h nibbles swapped
-    // gives the screens DOSBox gives (12h 0Fh, as DOSBox has it).
-    const std::string keys = "2<Enter><snap>c<Enter><snap><Enter><snap>0<Enter>";
-    const auto [v, d] = run_both("diskprep", keys, {"--drive", "c=100x4x17"});
-    ASSERT_EQ(v.shots.size(), 4u);
-    EXPECT_EQ(v.shots[0].rows[0], row_text("Which drive do you want to access (C/D)?"));
-    EXPECT_EQ(v.shots[1].rows[0], row_text("FIXED DISK SURFACE ANALYSIS")) << "drive C is there on the AT";
-
+    // installed and drive D is (its Surface Analysis ends on a hard read
+    // error, as there is no drive 81h); the
+    // virtual AT with 12h 0Fh, as DOSBox has it, gives the same screens.
+    const std::vector<std::string> drive_c = {"--drive", "c=100x4x17"};
     TempDir swapped;
-    create_folder(swapped, {"--drive", "c=100x4x17"});
+    create_folder(swapped, drive_c);
     const auto r = testsupport::run_process(testsupport::built_file("tools/pcmachine/pcmachine"),
                                             {"cmos", swapped.str(), "set", "12", "0F"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Screens like_dosbox = run_on_vat("diskprep", swapped, keys);
-    ASSERT_EQ(like_dosbox.shots.size(), 4u);
-    EXPECT_EQ(like_dosbox.shots[1].rows[0], row_text("Drive C is not installed."));
-    expect_same(like_dosbox, d);
+
+    struct Case {
+        std::string keys;
+        std::string on_the_at;  // row 0 of the second snapshot, with the folder's own CMOS
+        std::string as_dosbox;  // the same with 12h 0Fh
+    };
+    const Case cases[] = {
+        {"2<Enter><snap>c<Enter><snap><Enter><snap>0<Enter>", "FIXED DISK SURFACE ANALYSIS", "Drive C is not installed."},
+        {"2<Enter><snap>d<Enter><snap>y<Enter><snap>n<Enter>", "Drive D is not installed.",
+         "FIXED DISK SURFACE ANALYSIS"},
+    };
+    for (const Case& c : cases) {
+        const auto [v, d] = run_both("diskprep", c.keys, drive_c);
+        ASSERT_GE(v.shots.size(), 2u) << c.keys;
+        EXPECT_EQ(v.shots[0].rows[0], row_text("Which drive do you want to access (C/D)?"));
+        EXPECT_EQ(v.shots[1].rows[0], row_text(c.on_the_at)) << c.keys;
+        const Screens like_dosbox = run_on_vat("diskprep", swapped, c.keys);
+        ASSERT_GE(like_dosbox.shots.size(), 2u);
+        EXPECT_EQ(like_dosbox.shots[1].rows[0], row_text(c.as_dosbox)) << c.keys;
+        expect_same(like_dosbox, d);
+    }
 }
 
 TEST(OnDosbox, SurfaceAnalysisOfACleanDrive) {
