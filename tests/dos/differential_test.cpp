@@ -47,6 +47,13 @@ Both run_both(const std::string& program, const std::string& keys,
     return b;
 }
 
+// CMOS 12h as DOSBox computes it for drive C alone: 0Fh.
+void cmos_12_as_dosbox_has_it(const TempDir& dir) {
+    const auto r = testsupport::run_process(testsupport::built_file("tools/pcmachine/pcmachine"),
+                                            {"cmos", dir.str(), "set", "12", "0F"});
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
 void expect_same(const Screens& vat, const Screens& dosbox) {
     EXPECT_EQ(vat.status, dosbox.status) << dosbox.err;
     EXPECT_EQ(vat.shots, dosbox.shots) << differences(vat.shots, dosbox.shots);
@@ -77,9 +84,7 @@ TEST(OnDosbox, DriveQuestionAndNotInstalledScreens) {
     const std::vector<std::string> drive_c = {"--drive", "c=100x4x17"};
     TempDir swapped;
     create_folder(swapped, drive_c);
-    const auto r = testsupport::run_process(testsupport::built_file("tools/pcmachine/pcmachine"),
-                                            {"cmos", swapped.str(), "set", "12", "0F"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    cmos_12_as_dosbox_has_it(swapped);
 
     struct Case {
         std::string keys;
@@ -115,6 +120,23 @@ TEST(OnDosbox, SurfaceAnalysisOfACleanDrive) {
     Screens expected = v;
     expected.shots[0].rows[4] = row_text("GOOD TRACKS ---------------- 404");
     expect_same(expected, d);
+}
+
+TEST(OnDosbox, PrinterIsNotAttached) {
+    // DOSBox has no printer port: the printout (here of drive D's hard
+    // read error, drive D being taken for installed as above) finds the
+    // printer not ready, as on the virtual AT with its printer off line
+    // and 12h as DOSBox has it.
+    TempDir dosbox, offline;
+    create_folder(dosbox, {"--drive", "c=100x4x17"});
+    create_folder(offline, {"--drive", "c=100x4x17", "--printer", "offline"});
+    cmos_12_as_dosbox_has_it(offline);
+    const std::string keys = "2<Enter>d<Enter>y<Enter><snap>y<Enter><snap>n<Enter><snap>";
+    const Screens d = run_on_dosbox("diskprep", dosbox, keys);
+    const Screens v = run_on_vat("diskprep", offline, keys);
+    ASSERT_EQ(v.shots.size(), 4u);
+    EXPECT_EQ(v.shots[1].rows[17], row_text("Printer is not attached or not on line."));
+    expect_same(v, d);
 }
 
 TEST(OnDosbox, CoprotestPasses) {
