@@ -202,13 +202,10 @@ TEST(OnDosbox, FormatFailsAsOnATrackThatWillNotFormat) {
 }
 
 // The setup form under DOSBox: what DOSBox's CMOS computes or cannot
-// keep, and its clock, which follows the host's local time.
-TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {
-    const std::vector<std::string> clock = {"--clock", "1987-12-25 10:00:00"};
-    const auto [v, d] = run_both("setup", "<snap><Esc><snap>n", two_clean_drives, {}, clock);
-    const std::time_t now = std::time(nullptr);
-    ASSERT_EQ(v.shots.size(), 3u);
-    ASSERT_EQ(d.shots.size(), 3u) << d.err;
+// keep, and its clock, which follows the host's local time (taken `now`).
+// `v` is the virtual AT's run with the clock at 1987-12-25 10:00:00.
+void expect_setup_as_dosbox(const Screens& v, const Screens& d, std::time_t now) {
+    ASSERT_EQ(d.shots.size(), v.shots.size()) << d.err;
     char today[32];
     std::strftime(today, sizeof today, "  1 Date = %m:%d:%Y", std::localtime(&now));
     Screens expected = v;
@@ -226,6 +223,32 @@ TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {
         s.rows[12] = row_text("  7 Extended Memory:        256      KB");  // 384: bit 7 of 17h lost
     }
     expect_same(expected, d);
+}
+
+const std::vector<std::string> at_christmas = {"--clock", "1987-12-25 10:00:00"};
+
+TEST(OnDosbox, SetupFormAsFarAsDosboxCmosAllows) {
+    const auto [v, d] = run_both("setup", "<snap><Esc><snap>n", two_clean_drives, {}, at_christmas);
+    ASSERT_EQ(v.shots.size(), 3u);
+    expect_setup_as_dosbox(v, d, std::time(nullptr));
+}
+
+TEST(OnDosbox, SetupFixedDiskFieldUnderDosboxRomByte) {
+    // DOSBox's ROM holds 00h at F800:004Ah: the highest disk type is 15,
+    // so the drives' type 47 is refused in the fixed-disk field, as on the
+    // virtual AT with rom_byte 00h.
+    std::vector<std::string> rom_00 = two_clean_drives;
+    rom_00.insert(rom_00.end(), {"--rom-byte", "00"});
+    TempDir dosbox, vat;
+    create_folder(dosbox, two_clean_drives);
+    create_folder(vat, rom_00);
+    const std::string keys = "<Enter><Enter><Enter><Enter><snap><Enter><snap><Esc>n";
+    const Screens d = run_on_dosbox("setup", dosbox, keys, {}, at_christmas);
+    const std::time_t now = std::time(nullptr);
+    const Screens v = run_on_vat("setup", vat, keys, {}, at_christmas);
+    ASSERT_EQ(v.shots.size(), 3u);
+    EXPECT_EQ(v.shots[1].rows[20], row_text("  Invalid drive type:  Valid drive types are 1 - 15, or '*' for none."));
+    expect_setup_as_dosbox(v, d, now);
 }
 
 TEST(OnDosbox, SetupRestartEndsTheRunWithStatusZero) {
