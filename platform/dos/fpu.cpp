@@ -43,22 +43,24 @@ void fninit() { asm volatile("fninit"); }
 void fnclex() { asm volatile("fnclex"); }
 void fwait() { asm volatile("fwait"); }
 
+// Without a coprocessor no store takes place; the word then holds what it
+// held before, FFFFh here, as an AT's floating data bus gives it.
 uint16_t fnstsw() {
-    uint16_t status;
-    asm volatile("fnstsw %0" : "=m"(status));
+    uint16_t status = 0xFFFF;
+    asm volatile("fnstsw %0" : "+m"(status));
     return status;
 }
 
 uint16_t fnstcw() {
-    uint16_t control;
-    asm volatile("fnstcw %0" : "=m"(control));
+    uint16_t control = 0xFFFF;
+    asm volatile("fnstcw %0" : "+m"(control));
     return control;
 }
 
 void fldcw(uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
 void ffree(int i) { st_op<0xDD, 0xC0>(i); }
 void fild(int16_t value) { asm volatile("filds %0" : : "m"(value)); }
-void fist(int16_t& target) { asm volatile("fists %0" : "=m"(target)); }
+void fist(int16_t& target) { asm volatile("fists %0" : "+m"(target)); }
 
 void fadd(int dst, int src) { arith<0xC0, 0xC0>(dst, src); }
 void fmul(int dst, int src) { arith<0xC8, 0xC8>(dst, src); }

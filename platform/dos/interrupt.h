@@ -28,7 +28,8 @@ inline uint16_t own_segment() {
 // INT N with the registers of `r`. ES is set from DS afterwards, as the
 // compiled code takes ES = DS and some services (13h function 08h) hand
 // back a pointer in ES:DI. BP is kept too: some BIOSes lose it in video
-// function 06h.
+// function 06h. The direction flag is cleared again, as the compiled code
+// takes it clear.
 template <uint8_t N>
 inline void intr(IntRegs& r) {
     const uint16_t es = r.es ? r.es : own_segment();
@@ -40,6 +41,7 @@ inline void intr(IntRegs& r) {
         "pushl %%ebp\n\t"
         "clc\n\t"
         "int %[n]\n\t"
+        "cld\n\t"
         "popl %%ebp\n\t"
         "movw %%es, %[es_after]\n\t"
         "pushw %%ds\n\t"
