@@ -182,9 +182,16 @@ void create_missing_state(const machine::MachineConfig& config, const CreateOpti
         }
     make_parent(config.cmos_file);
     if (!config.printer_output.empty()) make_parent(config.printer_output);
-    for (int i = 0; i < 2; ++i)
-        if (config.disks[i])
-            folder::create_drive_files(*config.disks[i], config.model, options.interleave, options.marked_bad[i]);
+    for (int i = 0; i < 2; ++i) {
+        if (!config.disks[i]) continue;
+        const machine::DriveSpec& d = *config.disks[i];
+        std::error_code ec;
+        const bool image_there = fs::exists(fs::symlink_status(d.image, ec));
+        const bool store_there = fs::exists(fs::symlink_status(d.track_store, ec));
+        const bool adopted = image_there && !store_there && !options.interleave_given;
+        folder::create_drive_files(d, config.model, adopted ? folder::interleave_unknown : options.interleave,
+                                   options.marked_bad[i]);
+    }
     std::array<uint8_t, 64> cmos = default_cmos(config);
     write_new_file(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
     // The printer's output starts empty; the clock offset file is the

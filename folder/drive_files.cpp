@@ -27,22 +27,31 @@ void create_drive_files(const DriveSpec& drive_spec, uint8_t model, std::optiona
     // the track with every ID flagged bad, the XT marks it bad as a whole.
     // On an unformatted drive a marked track gets the sequential order.
     const int v = interleave.value_or(1);
-    const TrackRecord good = interleave ? interleaved_track(g.sectors, v, 0) : TrackRecord{};
+    const TrackRecord good = !interleave                       ? TrackRecord{}
+                             : *interleave == interleave_unknown ? interleaved_track(g.sectors, 1, 0, TrackKind::format_unknown)
+                                                                 : interleaved_track(g.sectors, v, 0);
     const TrackRecord marked = model == 0xFC
                                    ? interleaved_track(g.sectors, v, bad_sector_flag)
                                    : interleaved_track(g.sectors, v, bad_sector_flag, TrackKind::marked_bad);
-    create_track_store(drive_spec.track_store, g, [&](uint32_t i) { return bad[i] ? marked : good; });
+    create_track_store(drive_spec.track_store, g, [&](uint32_t i) { return bad[i] ? marked : good; },
+                       drive_spec.image);
 }
 
 DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
     const DiskGeometry g = checked_geometry(drive_spec, drive_spec.track_store);
-    const std::vector<TrackRecord> tracks = read_track_store(drive_spec.track_store, g);
+    ImageNote note;
+    const std::vector<TrackRecord> tracks = read_track_store(drive_spec.track_store, g, &note);
     DiskImage image(drive_spec.image, g.image_bytes(), DiskImage::Access::read_only);  // the image must load too
     DriveFormatState s;
     s.tracks = g.tracks();
+    s.image_change = image_change(note, image.stamp());
     bool mixed = false;
     for (const TrackRecord& t : tracks) {
         if (t.kind == TrackKind::unformatted) continue;
+        if (t.kind == TrackKind::format_unknown) {
+            ++s.format_unknown;
+            continue;
+        }
         ++s.formatted;
         if (t.has_bad_mark()) ++s.with_bad_marks;
         std::optional<int> v = interleave_of(t);
@@ -52,7 +61,8 @@ DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
     if (mixed) s.interleave.reset();
     std::map<int, uint32_t> counts;
     for (const TrackRecord& t : tracks)
-        if (t.kind != TrackKind::unformatted) ++counts[interleave_of(t).value_or(0)];
+        if (t.kind != TrackKind::unformatted && t.kind != TrackKind::format_unknown)
+            ++counts[interleave_of(t).value_or(0)];
     s.interleave_counts.assign(counts.begin(), counts.end());
     std::stable_sort(s.interleave_counts.begin(), s.interleave_counts.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });

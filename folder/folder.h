@@ -61,7 +61,11 @@ void remove_leftovers(const machine::MachineConfig& config);
 bool write_new_machine_toml(const machine::MachineConfig& config);
 
 struct CreateOptions {
-    std::optional<int> interleave = 3;  // nullopt: unformatted
+    std::optional<int> interleave = 3;  // nullopt: unformatted; folder::interleave_unknown
+    // Whether the interleave was asked for: where not, the track store made
+    // for an image that is already there records its tracks' format as
+    // unknown, since another program made that image.
+    bool interleave_given = false;
     std::vector<folder::TrackRef> marked_bad[2];  // per drive C, D
 };
 

@@ -10,7 +10,20 @@ DiskDrive::DiskDrive(const DriveSpec& drive_spec)
     : geometry_(checked_geometry(drive_spec, drive_spec.image)),
       store_(drive_spec.track_store, geometry_),
       image_(drive_spec.image, geometry_.image_bytes()),
-      defects_(drive_spec.defects) {}
+      defects_(drive_spec.defects),
+      change_at_open_(image_change(store_.image_note(), image_.stamp())) {}
+
+DiskDrive::~DiskDrive() { settle_image_note(); }
+
+void DiskDrive::note_writing() {
+    if (store_.image_note().record != ImageRecord::writing)
+        store_.set_image_note({ImageRecord::writing, store_.image_note().stamp});
+}
+
+void DiskDrive::settle_image_note() {
+    if (store_.image_note().record != ImageRecord::writing) return;
+    if (std::optional<ImageStamp> now = image_.stamp()) store_.set_image_note({ImageRecord::stamped, *now});
+}
 
 SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cylinder, uint8_t head, uint8_t first,
                        uint8_t count, DiskDefects& defects, uint8_t unformatted) {
@@ -66,6 +79,7 @@ std::span<const uint8_t> DiskDrive::filled(std::span<const uint8_t> fill, int tr
 uint8_t DiskDrive::format(uint16_t cylinder, uint8_t head, const TrackRecord& ids, std::span<const uint8_t> fill) {
     if (!has_track(cylinder, head)) return disk_status::seek_failed;
     if (uint8_t status = defects_.format(cylinder, head)) return status;
+    note_writing();
     if (!image_.write(geometry_.sector_offset(cylinder, head, 1), filled(fill, 1)))
         return disk_status::controller_failure;
     if (!store_.put(geometry_.track_index(cylinder, head), ids)) return disk_status::controller_failure;
@@ -79,6 +93,7 @@ uint8_t DiskDrive::format_cylinder(uint16_t cylinder, const TrackRecord& ids, st
     while (heads < geometry_.heads && (status = defects_.format(cylinder, uint8_t(heads))) == disk_status::ok)
         ++heads;
     if (heads == 0) return status;
+    note_writing();
     if (!image_.write(geometry_.sector_offset(cylinder, 0, 1), filled(fill, heads)))
         return disk_status::controller_failure;
     std::array<TrackRecord, 16> records;

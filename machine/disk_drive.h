@@ -41,6 +41,14 @@ class DiskDrive {
 public:
     // Opens image and track store; throws LoadError.
     explicit DiskDrive(const DriveSpec& drive_spec);
+    // Leaves the image's stamp in the track store if this run wrote it.
+    ~DiskDrive();
+    DiskDrive(const DiskDrive&) = delete;
+    DiskDrive& operator=(const DiskDrive&) = delete;
+
+    // Whether another program changed the image since pcmaint last wrote
+    // it, as the drive found its files when it opened them.
+    ImageChange image_change_at_open() const { return change_at_open_; }
 
     const DiskGeometry& geometry() const { return geometry_; }
     bool has_track(uint16_t cylinder, uint8_t head) const {
@@ -65,9 +73,19 @@ public:
     uint8_t format_cylinder(uint16_t cylinder, const TrackRecord& ids, std::span<const uint8_t> fill);
 
     uint8_t recalibrate() { return defects_.recalibrate(); }
-    void forget_file_state() { image_.forget_extent(); }
+    // The program waits: what it knows of the files may change meanwhile,
+    // and the stamp of what it wrote is left in the track store.
+    void forget_file_state() {
+        image_.forget_extent();
+        settle_image_note();
+    }
 
 private:
+    // Before the image is written: the store says a write is under way, so
+    // a run killed before it settles leaves no stamp that looks foreign.
+    void note_writing();
+    void settle_image_note();
+
     // The data of `tracks` tracks of fill, built again only for another fill.
     std::span<const uint8_t> filled(std::span<const uint8_t> fill, int tracks);
 
@@ -77,6 +95,7 @@ private:
     DiskDefects defects_;
     std::array<uint8_t, sector_bytes> fill_pattern_{};
     std::vector<uint8_t> fill_;  // fill_pattern_ over as many tracks as were asked for
+    ImageChange change_at_open_ = ImageChange::unknown;
 };
 
 }  // namespace machine

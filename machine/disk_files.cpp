@@ -18,7 +18,10 @@ namespace machine {
 namespace {
 
 constexpr char store_magic[8] = {'P', 'C', 'M', 'T', 'R', 'A', 'C', 'K'};
-constexpr uint32_t store_version = 1;
+constexpr uint32_t store_version = 2;
+constexpr uint32_t first_store_version = 1;  // without the image note
+// The image note; bytes 20-35 hold the emulator's name (mark_emulator_writer).
+constexpr size_t note_record_at = 40, note_bytes_at = 48, note_modified_at = 56, note_end = 64;
 
 std::string errno_text() { return std::strerror(errno); }
 
@@ -56,8 +59,18 @@ void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8)
 void put_u32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void put_u64(uint8_t* p, uint64_t v) { for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i)); }
+uint64_t get_u64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
 
-void encode_header(uint8_t* h, const DiskGeometry& g) {
+std::optional<ImageStamp> stamp_of(const struct stat& st) {
+    return ImageStamp{uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void encode_header(uint8_t* h, const DiskGeometry& g, const ImageNote& note) {
     std::memset(h, 0, track_store_header_bytes);
     std::memcpy(h, store_magic, sizeof store_magic);
     put_u32(h + 8, store_version);
@@ -65,6 +78,9 @@ void encode_header(uint8_t* h, const DiskGeometry& g) {
     h[14] = g.heads;
     h[15] = g.sectors;
     put_u32(h + 16, track_record_bytes);
+    h[note_record_at] = uint8_t(note.record);
+    put_u64(h + note_bytes_at, note.stamp.bytes);
+    put_u64(h + note_modified_at, uint64_t(note.stamp.modified_ns));
 }
 
 void encode_record(uint8_t* out, const TrackRecord& r) {
@@ -85,7 +101,7 @@ static_assert(offsetof(TrackRecord, kind) == 0 && offsetof(TrackRecord, count) =
 // False for a record no controller writes.
 bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
     const uint8_t kind = reinterpret_cast<const uint8_t*>(&r)[0];
-    if (kind > uint8_t(TrackKind::marked_bad)) return false;
+    if (kind > uint8_t(TrackKind::format_unknown)) return false;
     if (r.count != (TrackKind(kind) == TrackKind::unformatted ? 0 : g.sectors)) return false;
     // The pairs past the count are zero.
     const uint8_t* unused = reinterpret_cast<const uint8_t*>(&r.ids[r.count]);
@@ -93,7 +109,8 @@ bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
     return unused_bytes == 0 || (unused[0] == 0 && std::memcmp(unused, unused + 1, unused_bytes - 1) == 0);
 }
 
-std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g) {
+std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g,
+                                       ImageNote* note) {
     const std::string name = file_label(path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw LoadError{name, "cannot be read: " + errno_text()};
@@ -103,8 +120,15 @@ std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path
     uint8_t h[track_store_header_bytes];
     if (!read_all(fd, 0, h, sizeof h)) throw LoadError{name, "cannot be read: " + errno_text()};
     if (std::memcmp(h, store_magic, sizeof store_magic) != 0) throw LoadError{name, "not a track store"};
-    if (get_u32(h + 8) != store_version)
-        throw LoadError{name, "track store version " + std::to_string(get_u32(h + 8)) + " not known"};
+    const uint32_t version = get_u32(h + 8);
+    if (version != store_version && version != first_store_version)
+        throw LoadError{name, "track store version " + std::to_string(version) + " not known"};
+    if (note) {
+        *note = {};
+        const uint8_t record = h[note_record_at];
+        if (version == store_version && record <= uint8_t(ImageRecord::writing))
+            *note = {ImageRecord(record), {get_u64(h + note_bytes_at), int64_t(get_u64(h + note_modified_at))}};
+    }
     if (get_u32(h + 16) != track_record_bytes) throw LoadError{name, "track store record size wrong"};
     DiskGeometry stored{get_u16(h + 12), h[14], h[15]};
     if (stored != g)
@@ -145,6 +169,17 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 }  // namespace
 
 std::string file_label(const std::filesystem::path& path) { return path.filename().string(); }
+
+std::optional<ImageStamp> image_stamp(const std::filesystem::path& image) {
+    struct stat st {};
+    if (::stat(image.c_str(), &st) != 0) return std::nullopt;
+    return stamp_of(st);
+}
+
+ImageChange image_change(const ImageNote& note, const std::optional<ImageStamp>& now) {
+    if (note.record != ImageRecord::stamped || !now) return ImageChange::unknown;
+    return *now == note.stamp ? ImageChange::unchanged : ImageChange::changed;
+}
 
 DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem::path& file) {
     DiskGeometry g{drive_spec.cylinders, drive_spec.heads, drive_spec.sectors};
@@ -219,6 +254,12 @@ void DiskImage::look_at(uint64_t offset) {
 
 void DiskImage::forget_extent() { extent_begin_ = extent_end_ = 0; }
 
+std::optional<ImageStamp> DiskImage::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return stamp_of(st);
+}
+
 bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in) {
     if (in.empty()) return true;
     const bool zeros = in[0] == 0 && std::memcmp(in.data(), in.data() + 1, in.size() - 1) == 0;
@@ -243,10 +284,11 @@ void create_image(const std::filesystem::path& path, uint64_t bytes) {
     create_beside(path, [&](int fd) { return ::ftruncate(fd, off_t(bytes)) == 0; });
 }
 
-std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g) {
+std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
+                                          ImageNote* note) {
     int fd = open_existing(path, O_RDONLY);
     try {
-        auto tracks = read_store_fd(fd, path, g);
+        auto tracks = read_store_fd(fd, path, g, note);
         ::close(fd);
         return tracks;
     } catch (...) {
@@ -255,10 +297,10 @@ std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, con
     }
 }
 
-TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g) {
+TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g) : geometry_(g) {
     fd_ = open_existing(path, O_RDWR);
     try {
-        tracks_ = read_store_fd(fd_, path, g);
+        tracks_ = read_store_fd(fd_, path, g, &note_);
     } catch (...) {
         ::close(fd_);
         throw;
@@ -286,12 +328,24 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
     return true;
 }
 
+bool TrackStore::set_image_note(const ImageNote& note) {
+    uint8_t h[track_store_header_bytes];
+    encode_header(h, geometry_, note);
+    if (!write_all(fd_, 8, h + 8, 4) || !write_all(fd_, note_record_at, h + note_record_at, note_end - note_record_at))
+        return false;
+    note_ = note;
+    return true;
+}
+
 void create_track_store(const std::filesystem::path& path, const DiskGeometry& g,
-                        const std::function<TrackRecord(uint32_t index)>& record) {
+                        const std::function<TrackRecord(uint32_t index)>& record, const std::filesystem::path& image) {
     if (std::filesystem::exists(std::filesystem::symlink_status(path))) return;
+    ImageNote note;
+    if (!image.empty())
+        if (std::optional<ImageStamp> stamp = image_stamp(image)) note = {ImageRecord::stamped, *stamp};
     create_beside(path, [&](int fd) {
         std::vector<uint8_t> bytes(track_store_header_bytes + size_t(g.tracks()) * track_record_bytes);
-        encode_header(bytes.data(), g);
+        encode_header(bytes.data(), g, note);
         for (uint32_t i = 0; i < g.tracks(); ++i)
             encode_record(bytes.data() + track_store_header_bytes + size_t(i) * track_record_bytes, record(i));
         return write_all(fd, 0, bytes.data(), bytes.size());

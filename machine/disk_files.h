@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,28 @@ std::string file_label(const std::filesystem::path& path);
 // The drive's geometry; throws LoadError naming `file` when no drive can
 // have it.
 DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem::path& file);
+
+// The image as a file: its size and the time it was last modified.
+struct ImageStamp {
+    uint64_t bytes = 0;
+    int64_t modified_ns = 0;  // since the epoch
+    bool operator==(const ImageStamp&) const = default;
+};
+// The image's stamp now; nullopt when it cannot be looked at.
+std::optional<ImageStamp> image_stamp(const std::filesystem::path& image);
+
+// What a track store knows of its image: nothing (a store of version 1),
+// the image's stamp as pcmaint last wrote it, or that a program was
+// writing the image and did not finish (its stamp then is the one before).
+enum class ImageRecord : uint8_t { none = 0, stamped = 1, writing = 2 };
+struct ImageNote {
+    ImageRecord record = ImageRecord::none;
+    ImageStamp stamp;
+};
+
+// Whether another program changed the image since pcmaint last wrote it.
+enum class ImageChange { unknown, unchanged, changed };
+ImageChange image_change(const ImageNote& note, const std::optional<ImageStamp>& now);
 
 class DiskImage {
 public:
@@ -48,6 +71,9 @@ public:
     // fill while the program waits.
     void forget_extent();
 
+    // The file's stamp now; nullopt when it cannot be looked at.
+    std::optional<ImageStamp> stamp() const;
+
 private:
     void look_at(uint64_t offset);
     void read_ahead(uint64_t offset);
@@ -68,21 +94,29 @@ private:
 void create_image(const std::filesystem::path& path, uint64_t bytes);
 
 // Track store layout (little-endian):
-//   header, 128 bytes: magic "PCMTRACK", u32 version (1), u16 cylinders,
+//   header, 128 bytes: magic "PCMTRACK", u32 version (2), u16 cylinders,
 //     u8 heads, u8 sectors, u32 record size (128), then at 20 the name of
 //     the emulator that last wrote the image, 16 bytes padded with zeros
-//     (all zero: none), zeros;
+//     (all zero: none), 4 zero bytes, u8 image record (ImageRecord) at 40,
+//     7 zero bytes, u64 image bytes at 48, i64 image modification time in
+//     ns at 56, zeros;
 //   then one 128-byte record per track in image order (cylinder, head):
-//     u8 kind (0 unformatted, 1 formatted, 2 marked bad as a whole),
+//     u8 kind (0 unformatted, 1 formatted, 2 marked bad as a whole,
+//     3 format unknown: the IDs of an adopted image, sequential),
 //     u8 ID count (0 unformatted, else the sectors per track),
 //     63 (flag, sector number) pairs, unused pairs zero.
+// A store of version 1 (the same without the image record) loads as one
+// that knows nothing of its image, and becomes version 2 when pcmaint
+// next writes the image.
 // Records are 128-byte aligned, so each write of one stays within a page.
 constexpr size_t track_store_header_bytes = 128;
 constexpr size_t track_record_bytes = 128;
 
 // Reads and checks a whole store against the machine's geometry; throws
-// LoadError on a missing, short, long or damaged store.
-std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g);
+// LoadError on a missing, short, long or damaged store. `note`, when
+// given, gets what the store knows of its image.
+std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
+                                          ImageNote* note = nullptr);
 
 class TrackStore {
 public:
@@ -99,8 +133,15 @@ public:
     bool put(uint32_t first, std::span<const TrackRecord> records);
     bool put(uint32_t index, const TrackRecord& record) { return put(index, std::span(&record, 1)); }
 
+    const ImageNote& image_note() const { return note_; }
+    // Writes this note (and version 2) into the header in place, the rest
+    // of it as it is; false on failure.
+    bool set_image_note(const ImageNote& note);
+
 private:
     int fd_ = -1;
+    DiskGeometry geometry_;
+    ImageNote note_;
     std::vector<TrackRecord> tracks_;  // the records as the file holds them, byte for byte
     std::vector<TrackRecord> scratch_;
 };
@@ -115,8 +156,10 @@ void mark_emulator_writer(const std::filesystem::path& track_store, std::string_
 
 // Makes a store holding record(i) for every track, unless the file exists.
 // Written beside the target and linked into place, so a store is either
-// whole or absent. Throws LoadError when it cannot be made.
+// whole or absent. Its note is the stamp of `image` now (none when no
+// image is named or it cannot be looked at). Throws LoadError when it cannot be made.
 void create_track_store(const std::filesystem::path& path, const DiskGeometry& g,
-                        const std::function<TrackRecord(uint32_t index)>& record);
+                        const std::function<TrackRecord(uint32_t index)>& record,
+                        const std::filesystem::path& image = {});
 
 }  // namespace machine

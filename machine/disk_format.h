@@ -39,7 +39,9 @@ struct SectorId {
     bool operator==(const SectorId&) const = default;
 };
 
-enum class TrackKind : uint8_t { unformatted = 0, formatted = 1, marked_bad = 2 };
+// format_unknown: a track of an image made elsewhere, whose IDs nobody
+// recorded; it holds the sequential IDs and reads as formatted.
+enum class TrackKind : uint8_t { unformatted = 0, formatted = 1, marked_bad = 2, format_unknown = 3 };
 
 // What one track holds, exactly as the track store keeps it (128 bytes).
 // A formatted track has `sectors` IDs in physical order. A track marked

@@ -255,6 +255,7 @@ void check_format(const CreateArgs& a, const machine::MachineConfig& c, folder::
         format.marked_bad[drive].push_back(t);
     }
     format.interleave = a.unformatted ? std::nullopt : std::optional<int>(a.interleave.value_or(3));
+    format.interleave_given = a.unformatted || a.interleave.has_value();
     if (format.interleave)
         for (int i = 0; i < 2; ++i)
             if (c.disks[i] && *format.interleave > std::max(1, c.disks[i]->sectors - 1))

@@ -89,6 +89,7 @@ const char* kind_name(machine::TrackKind k) {
     case machine::TrackKind::unformatted: return "unformatted";
     case machine::TrackKind::formatted: return "formatted";
     case machine::TrackKind::marked_bad: return "marked bad";
+    case machine::TrackKind::format_unknown: return "format unknown";
     }
     return "";
 }
