@@ -199,6 +199,12 @@ void create_missing_state(const machine::MachineConfig& config, const CreateOpti
     if (!config.printer_output.empty()) write_new_file(config.printer_output, "");
 }
 
+std::string outside_write_note(const machine::MachineConfig& config, const machine::DriveSpec& drive) {
+    auto name = [&](const fs::path& p) { return p.lexically_relative(config.folder).generic_string(); };
+    return name(drive.image) + " was changed by another program since pcmaint last wrote it; the bad marks in " +
+           name(drive.track_store) + " and the defects in machine.toml still apply";
+}
+
 std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config) {
     using namespace cmos;
     using namespace platform::cmos;

@@ -75,6 +75,10 @@ CreateOptions default_create_options();
 // Makes every state file the config names that is missing.
 void create_missing_state(const machine::MachineConfig& config, const CreateOptions& options);
 
+// The note that another program changed a drive's image since pcmaint
+// last wrote it, naming the files relative to the folder.
+std::string outside_write_note(const machine::MachineConfig& config, const machine::DriveSpec& drive);
+
 // A valid configuration for the machine, with its checksum.
 std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config);
 

@@ -23,6 +23,7 @@
 #include "host/snapshot.h"
 #include "host/terminal.h"
 #include "host/trace_signals.h"
+#include "machine/disk_controller.h"
 #include "machine/machine.h"
 
 #ifndef PCMAINT_VERSION
@@ -222,8 +223,15 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         machine::Machine m(config);
         lock->keep();
         folder::remove_leftovers(config);
-        if (made) {
-            say(name, "made the default machine in " + where.dir.string());
+        std::string notes = made ? "made the default machine in " + where.dir.string() + "\n" : "";
+        for (int i = 0; i < 2; ++i) {
+            const machine::DiskDrive* d = m.disks().drive(uint8_t(0x80 + i));
+            if (d && d->image_change_at_open() == machine::ImageChange::changed)
+                notes += folder::outside_write_note(config, *config.disks[i]) + "\n";
+        }
+        if (!notes.empty()) {
+            notes.pop_back();
+            say(name, notes);
             // Only where the note is seen: with standard error sent
             // elsewhere nobody is told to press Enter.
             if (in_terminal && ::isatty(2)) wait_for_enter(name);

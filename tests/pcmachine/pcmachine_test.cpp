@@ -2,6 +2,9 @@
 // exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <set>
 
 #include "folder/folder.h"
@@ -547,4 +550,137 @@ TEST(PcmachineCmosImport, BadImagesAreRefusedWithOneLineAndNothingChanges) {
     Result usage = pcmachine({"cmos", dir, "import"});
     EXPECT_EQ(usage.status, 64);
     EXPECT_EQ(usage.err, std::string("pcmachine: cmos import takes FILE") + hint);
+}
+
+// An image made elsewhere, adopted into a new folder.
+TEST(PcmachineCreateImage, GoodImagesAreCopiedAndTheirTracksFormatUnknown) {
+    TempDir tmp;
+    const uint64_t bytes = 40ull * 4 * 17 * 512;
+    std::string image(size_t(bytes), '\0');
+    image.replace(100 * 512, 6, "marker");
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string image;
+        std::string store_note;
+        std::string tracks_line;
+    };
+    const Case cases[] = {
+        {"the geometry's size", {}, image, " (format unknown: no --interleave named)",
+         "  tracks 160, formatted 0, format unknown 160, with bad marks 0, interleave none found"},
+        {"an interleave named", {"--interleave", "2"}, image, "",
+         "  tracks 160, formatted 160, with bad marks 0, interleave 2"},
+        {"a longer image, its tail kept", {"--keep-tail"}, image + "TAIL", " (format unknown: no --interleave named)",
+         "  tracks 160, formatted 0, format unknown 160, with bad marks 0, interleave none found"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string source = tmp.str() + "/old-" + std::to_string(n) + ".img";
+        const std::string dir = tmp.str() + "/pc" + std::to_string(n++);
+        write_file(source, k.image);
+        std::vector<std::string> args = {"create", dir, "--drive", "c=40x4x17", "--image", "c=" + source};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        Result r = pcmachine(args);
+        ASSERT_EQ(r.status, 0) << k.what << r.err;
+        EXPECT_EQ(r.out, "made machine.toml\nmade cmos.bin\nmade printer.txt\nmade disk-c.img (copied from " + source +
+                             ")\nmade disk-c.img.tracks" + k.store_note + "\n")
+            << k.what;
+        EXPECT_EQ(read_file(fs::path(dir) / "disk-c.img"), k.image) << k.what;
+        EXPECT_EQ(read_file(source), k.image) << "the source is left as it was";
+        Result s = pcmachine({"show", dir});
+        std::vector<std::string> got = lines(s.out);
+        auto at = std::find(got.begin(), got.end(), "Drive C: 40 x 4 x 17, image disk-c.img");
+        ASSERT_NE(at, got.end()) << s.out;
+        ASSERT_GE(got.end() - at, 3);
+        EXPECT_EQ(at[2], k.tracks_line) << k.what;
+        if (!k.store_note.empty()) {
+            EXPECT_EQ(at[3],
+                      "  format unknown: tracks of an image made elsewhere, read as formatted in sector order until a "
+                      "format writes them");
+        }
+    }
+}
+
+TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
+    TempDir tmp;
+    const std::string good = tmp.str() + "/good.img";
+    write_file(good, std::string(40 * 4 * 17 * 512, '\0'));
+    const std::string longer = tmp.str() + "/long.img";
+    write_file(longer, std::string(40 * 4 * 17 * 512 + 3, '\0'));
+    const std::string shorter = tmp.str() + "/short.img";
+    write_file(shorter, std::string(40 * 4 * 17 * 512 - 512, '\0'));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--drive", "c=40x4x17", "--image", "c=" + shorter}, 65,
+         shorter + ": 1392128 bytes, but drive C of 40x4x17 holds 1392640; nothing made"},
+        {{"--drive", "c=40x4x17", "--image", "c=" + longer}, 65,
+         longer + ": 1392643 bytes, but drive C of 40x4x17 holds 1392640 (--keep-tail takes the image with its last "
+                  "3 bytes kept as they are); nothing made"},
+        {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str() + "/none.img"}, 65,
+         tmp.str() + "/none.img: cannot be read (No such file or directory)"},
+        {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str()}, 65, tmp.str() + ": is not a file"},
+        {{"--image", "c=" + good}, 64,
+         std::string("create: --image c=... wants the drive's geometry too (--drive c=CYLxHEADSxSECTORS)") + hint},
+        {{"--drive", "c=40x4x17", "--image", "x=" + good}, 64,
+         "--image x=" + good + ": an image is c=FILE or d=FILE" + hint},
+        {{"--drive", "c=40x4x17", "--keep-tail"}, 64, std::string("create: --keep-tail is for an --image") + hint},
+    };
+    const std::string dir = tmp.str() + "/pc";
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"create", dir};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, k.status) << k.err;
+        EXPECT_EQ(r.err, "pcmachine: " + k.err + (k.status == 65 ? "\n" : ""));
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir)) << k.err;
+    }
+    // An image already in the folder is not replaced.
+    fs::create_directories(dir);
+    write_file(fs::path(dir) / "disk-c.img", "mine");
+    Result r = pcmachine({"create", dir, "--drive", "c=40x4x17", "--image", "c=" + good});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.err, "pcmachine: " + dir + "/disk-c.img: there already; --image makes a new one\n");
+    EXPECT_EQ(read_file(fs::path(dir) / "disk-c.img"), "mine");
+}
+
+// Another program's write to an image, and the lock files an emulator
+// leaves: show and the programs say so, and nothing is removed.
+TEST(PcmachineShow, OutsideWritesAndStaleLockFilesAreReported) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir, "--drive", "c=20x2x17"}).status, 0);
+    const fs::path image = fs::path(dir) / "disk-c.img";
+    Result before = pcmachine({"show", dir});
+    EXPECT_EQ(before.out.find("changed by another program"), std::string::npos) << before.out;
+    {
+        std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        f.write("emulator", 8);
+    }
+    // Its own modification time, well after pcmaint's.
+    fs::last_write_time(image, fs::last_write_time(image) + std::chrono::seconds(9));
+    write_file(fs::path(dir) / "disk-c.img.lock", "");
+    const std::string note =
+        "disk-c.img was changed by another program since pcmaint last wrote it; the bad marks in disk-c.img.tracks "
+        "and the defects in machine.toml still apply";
+    Result s = pcmachine({"show", dir});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("  tracks 40, formatted 40, with bad marks 0, interleave 3\n  " + note + "\n"),
+              std::string::npos)
+        << s.out;
+    EXPECT_NE(s.out.find("Lock file disk-c.img.lock: left by another program (an emulator that was stopped, say); "
+                         "not removed\n"),
+              std::string::npos)
+        << s.out;
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "disk-c.img.lock"));
+
+    // The programs say it on standard error before the screen.
+    Result run = run_process(built_program("diskprep"), {"--machine", dir, "--keys", "0<Enter>"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "diskprep: " + note + "\n");
 }

@@ -1,4 +1,5 @@
 // pcmachine create: a new folder's machine.toml, and the missing state.
+#include <algorithm>
 #include <iostream>
 #include <system_error>
 
@@ -32,6 +33,8 @@ struct CreateArgs {
     std::optional<int> interleave;
     bool unformatted = false;
     std::vector<std::pair<int, folder::TrackRef>> marks;
+    std::optional<fs::path> images[2];  // --image: adopted as the drive's image
+    bool keep_tail = false;
 };
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -135,9 +138,13 @@ CreateArgs parse(const Args& args) {
             a.unformatted = true;
             continue;
         }
+        if (opt == "--keep-tail") {
+            a.keep_tail = true;
+            continue;
+        }
         static const std::string_view with_value[] = {"--model", "--rom-byte", "--cpu-mhz", "--video",
                                                       "--fpu", "--fault", "--printer", "--drive", "--defect",
-                                                      "--interleave", "--mark-bad"};
+                                                      "--interleave", "--mark-bad", "--image"};
         bool known = false;
         for (std::string_view o : with_value) known = known || o == opt;
         if (!known) throw Usage{"create: unknown option '" + std::string(opt) + "'"};
@@ -183,10 +190,21 @@ CreateArgs parse(const Args& args) {
                 a.drives[drive] = parse_geometry(opt, v, v.substr(eq + 1));
             } else if (opt == "--defect") {
                 a.defects.push_back(parse_defect(opt, v));
+            } else if (opt == "--image") {
+                size_t eq = v.find('=');
+                int drive = eq == std::string_view::npos ? -1 : drive_letter(v.substr(0, eq));
+                if (drive < 0 || eq + 1 >= v.size()) bad(opt, v, "an image is c=FILE or d=FILE");
+                if (a.images[drive]) bad(opt, v, "that drive is given twice");
+                a.images[drive] = fs::path(std::string(v.substr(eq + 1)));
             }
         }
     }
     if (a.unformatted && a.interleave) throw Usage{"create: --interleave and --unformatted exclude each other"};
+    for (int i = 0; i < 2; ++i)
+        if (a.images[i] && !a.drives[i])
+            throw Usage{std::string("create: --image ") + (i == 0 ? "c" : "d") + "=... wants the drive's geometry too (--drive " +
+                        (i == 0 ? "c" : "d") + "=CYLxHEADSxSECTORS)"};
+    if (a.keep_tail && !a.images[0] && !a.images[1]) throw Usage{"create: --keep-tail is for an --image"};
     if (a.fault && a.fpu && *a.fpu != machine::FpuKind::emulated)
         throw Usage{"create: --fault is a fault of the emulated 80287, not of --fpu " +
                     std::string(folder::fpu_kind_name(*a.fpu))};
@@ -301,7 +319,15 @@ int create_command(const Args& args) {
         }
     }
 
-    if (!has_toml) check_existing_drive_files(config);
+    if (!has_toml) {
+        for (int i = 0; i < 2; ++i)
+            if (a.images[i]) {
+                if (present(config.disks[i]->image))
+                    throw Refused{config.disks[i]->image.string() + ": there already; --image makes a new one"};
+                check_adopted_image(*a.images[i], drive_name(i)[0], *config.disks[i], a.keep_tail);
+            }
+        check_existing_drive_files(config);
+    }
     std::error_code ec;
     fs::create_directories(a.dir, ec);
     if (ec) throw machine::LoadError{a.dir.string(), "cannot be made (" + ec.message() + ")"};
@@ -323,12 +349,22 @@ int create_command(const Args& args) {
     for (const fs::path& f : files) before.push_back(present(f));
     before[0] = has_toml;
 
+    // An image that is there before its track store came from elsewhere:
+    // its tracks' format is unknown unless the interleave is named.
+    std::vector<std::string> how(files.size());
+    for (int i = 0; i < 2; ++i) {
+        if (!config.disks[i]) continue;
+        const size_t at = size_t(std::find(files.begin(), files.end(), config.disks[i]->image) - files.begin());
+        if (a.images[i] && !has_toml) how[at] = " (" + adopt_image(*a.images[i], config.disks[i]->image) + ")";
+        if (present(files[at]) && !before[at + 1] && !format.interleave_given)
+            how[at + 1] = " (format unknown: no --interleave named)";
+    }
     folder::create_missing_state(config, format);
 
     bool made = false;
     for (size_t i = 0; i < files.size(); ++i)
         if (!before[i] && present(files[i])) {
-            std::cout << "made " << files[i].lexically_relative(config.folder).generic_string() << "\n";
+            std::cout << "made " << files[i].lexically_relative(config.folder).generic_string() << how[i] << "\n";
             made = true;
         }
     if (!made) std::cout << "nothing to make: every file of " << a.dir.string() << " is there\n";

@@ -79,8 +79,17 @@ Machine options of create (only where DIR has no machine.toml yet):
                           recalibrate; STATUS hex (default 10h); TIMES 0
                           always (default) or the first N attempts of each
                           run. Repeatable.
+  --image X=FILE          adopt FILE, an image made elsewhere, as drive c's
+                          or d's image (with its --drive geometry): copied
+                          into the folder (a copy-on-write clone where the
+                          file system makes one), its tracks recorded as of
+                          format unknown unless --interleave is named. Its
+                          size must be the geometry's.
+  --keep-tail             take a longer --image, its bytes past the
+                          geometry kept as they are
 Format options of create (for the drive files it makes):
-  --interleave N          format every track at interleave N (default 3)
+  --interleave N          format every track at interleave N (default 3;
+                          for an image already there: format unknown)
   --unformatted           leave every track unformatted
   --mark-bad [X:]CYL/HEAD mark the track bad as the machine's controller
                           does (drive C unless X is d); repeatable
@@ -100,9 +109,9 @@ Options of run:
   screen goes to standard output. Exit status as the program's; 69 when the
   engine cannot run, 70 when it ended before the program.
 
-Exit status: 0 done, 64 wrong command line, 65 the file to import is
-refused, 73 the --output file cannot be written, 78 the folder does not
-load or cannot be written.
+Exit status: 0 done, 64 wrong command line, 65 the file to import or
+adopt is refused, 73 the --output file cannot be written, 78 the folder
+does not load or cannot be written.
 )";
 
 }  // namespace

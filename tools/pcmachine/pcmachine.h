@@ -44,6 +44,13 @@ int create_command(const Args& args);  // args after "create"
 int show_command(const Args& args);
 int cmos_command(const Args& args);
 int tracks_command(const Args& args);
+// Adopting an image made elsewhere as drive `drive`'s ('C' or 'D'): its
+// size against the geometry (Refused when it differs; a longer one only
+// with keep_tail), then the copy into the folder, whole or not at all,
+// as a copy-on-write clone where the file system can make one. The copy
+// says how it was made.
+void check_adopted_image(const std::filesystem::path& source, char drive, const machine::DriveSpec& d, bool keep_tail);
+std::string adopt_image(const std::filesystem::path& source, const std::filesystem::path& target);
 int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& file);
 // What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
 // size, its checksum or an encoding no program stores; "" when none.

@@ -1,4 +1,5 @@
 // pcmachine show: the folder's machine, its CMOS decoded, its drives.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "folder/drive_files.h"
 #include "machine/disk_files.h"
 #include "tools/pcmachine/pcmachine.h"
+
+namespace fs = std::filesystem;
 
 namespace pcmachine {
 
@@ -103,6 +106,27 @@ std::string defect_text(const machine::DefectSpec& d) {
     return s;
 }
 
+// Lock files beside the folder's files that none of pcmaint's programs
+// holds: what an emulator leaves when it is killed (Bochs makes
+// "<image>.lock"). machine.lock is the folder's own.
+std::vector<std::string> stale_locks(const machine::MachineConfig& c) {
+    std::vector<fs::path> dirs = {c.folder};
+    for (const auto& d : c.disks)
+        if (d && std::find(dirs.begin(), dirs.end(), d->image.parent_path()) == dirs.end())
+            dirs.push_back(d->image.parent_path());
+    std::vector<std::string> found;
+    for (const fs::path& dir : dirs) {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+            const fs::path& p = e.path();
+            if (p.extension() != ".lock" || p == c.folder / folder::lock_file_name) continue;
+            found.push_back(name_in(c, p));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 }  // namespace
 
 int show_command(const Args& args) {
@@ -156,12 +180,19 @@ int show_command(const Args& args) {
           << name_in(c, d.image) << "\n";
         o << "  " << cmos_type_verdict(r, i, d) << "\n";
         folder::DriveFormatState f = folder::inspect_drive(d);
-        o << "  tracks " << f.tracks << ", formatted " << f.formatted << ", with bad marks " << f.with_bad_marks
-          << ", " << interleave_text(f) << "\n";
+        o << "  tracks " << f.tracks << ", formatted " << f.formatted;
+        if (f.format_unknown) o << ", format unknown " << f.format_unknown;
+        o << ", with bad marks " << f.with_bad_marks << ", " << interleave_text(f) << "\n";
+        if (f.format_unknown)
+            o << "  format unknown: tracks of an image made elsewhere, read as formatted in sector order until a "
+                 "format writes them\n";
+        if (f.image_change == machine::ImageChange::changed) o << "  " << folder::outside_write_note(c, d) << "\n";
         if (const std::string w = machine::emulator_writer(d.track_store); !w.empty())
             o << "  image written by an emulator (" << w << "): it may hold formats these tracks do not show\n";
         for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";
     }
+    for (const std::string& lock : stale_locks(c))
+        o << "Lock file " << lock << ": left by another program (an emulator that was stopped, say); not removed\n";
     std::cout << o.str();
     return exit_ok;
 }
