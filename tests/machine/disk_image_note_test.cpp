@@ -142,3 +142,18 @@ TEST(DiskStoreCreate, TracksOfFormatUnknownReadAsSequentialAndCountApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DiskImageNote, TheNoteLeavesTheEmulatorsNameInTheHeader) {
+    DiskRig rig(0xFC, drive(10, 2, 17));
+    machine::mark_emulator_writer(rig.drive_spec().track_store, "qemu");
+    rig.start();
+    std::vector<uint8_t> ids = id_table(17);
+    EXPECT_EQ(rig.call(0x05, 17, 2, 1, 0, ids).ah, 0x00);
+    rig.start();
+    EXPECT_EQ(machine::emulator_writer(rig.drive_spec().track_store), "qemu");
+    EXPECT_EQ(header_bytes(rig.drive_spec().track_store, 40, 1), "\x01");
+}
+
+}  // namespace
