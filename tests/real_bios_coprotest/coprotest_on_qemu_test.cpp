@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "coprotest/coprotest.h"
+#include "platform/encodings.h"
 #include "tests/real_bios/qemu_run.h"
 
 namespace {
@@ -48,5 +49,34 @@ INSTANTIATE_TEST_SUITE_P(Bioses, CoprotestOnBochs,
                          [](const ::testing::TestParamInfo<pcmachine::BochsBios>& info) {
                              return info.param == pcmachine::BochsBios::bochs ? "BochsBios" : "SeaBios";
                          });
+
+}  // namespace
+
+namespace {
+
+// Bochs loads the folder's CMOS: with the coprocessor not configured there,
+// coprotest says so and offers the printed copy, which goes out through
+// Bochs's parallel port into the folder's printer output.
+TEST(CoprotestOnBochs, NotConfiguredIsReportedAndPrintedAsOnTheVirtualAt) {
+    if (!realbios::have_bochs()) GTEST_SKIP() << "bochs is not installed";
+    testsupport::MachineOptions o;
+    std::array<uint8_t, 64> cmos = testsupport::TempMachine(o).cmos();
+    cmos[0x14] &= uint8_t(~0x02);
+    const uint16_t sum = platform::cmos::config_checksum(&cmos[platform::cmos::checksum_first]);
+    cmos[platform::cmos::checksum_high] = uint8_t(sum >> 8);
+    cmos[platform::cmos::checksum_high + 1] = uint8_t(sum);
+    o.cmos = cmos;
+    testsupport::TempMachine ours_machine(o), bochs_machine(o);
+    const std::string keys = realbios::snap_every_key("y<Enter><Enter>");
+    host::RunResult ours = ours_machine.run(coprotest_main, keys, "1");
+    realbios::QemuRun bochs = realbios::run_on_bochs(bochs_machine, pcmachine::BochsBios::bochs, "COPROTST.COM", keys, "1");
+    EXPECT_EQ(bochs.result.exit_status, 2);
+    EXPECT_EQ(bochs.result.exit_status, ours.exit_status);
+    ASSERT_EQ(bochs.result.snaps.size(), ours.snaps.size());
+    for (size_t i = 0; i < ours.snaps.size(); ++i)
+        EXPECT_EQ(realbios::screen_differences(ours.snaps[i], bochs.result.snaps[i]), "") << "snapshot " << i;
+    EXPECT_EQ(bochs.printer.size(), 822u);
+    EXPECT_EQ(bochs.printer, ours_machine.printer_output());
+}
 
 }  // namespace
