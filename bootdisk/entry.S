@@ -2,9 +2,9 @@
 // the restart entry, the interrupt stubs, saved contexts and the start of
 // a program. The C++ side runs with CS = DS = ES = SS and ESP < 64K.
         .code16
-        .section .text.entry, "ax"
-        .globl  _start
-_start:
+
+// DS = ES = SS = CS, the resident's stack, interrupts off.
+.macro  RESIDENT_SEGMENTS
         cli
         movw    %cs, %ax
         movw    %ax, %ds
@@ -12,6 +12,12 @@ _start:
         movw    %ax, %ss
         movl    $0xFFF0, %esp
         cld
+.endm
+
+        .section .text.entry, "ax"
+        .globl  _start
+_start:
+        RESIDENT_SEGMENTS
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
@@ -27,13 +33,7 @@ _start:
         .text
         .globl  restart_entry
 restart_entry:
-        cli
-        movw    %cs, %ax
-        movw    %ax, %ds
-        movw    %ax, %es
-        movw    %ax, %ss
-        movl    $0xFFF0, %esp
-        cld
+        RESIDENT_SEGMENTS
         sti
         calll   restart_main
 1:      hlt

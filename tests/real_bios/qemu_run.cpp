@@ -1,5 +1,7 @@
 #include "tests/real_bios/qemu_run.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include "host/boot_link.h"
@@ -131,6 +133,21 @@ host::Snapshot as_on_emulator(host::Snapshot s, const std::vector<Difference>& e
         ++met[i];
     }
     return s;
+}
+
+void expect_same_screens(const host::RunResult& ours, const host::RunResult& emulator,
+                         const std::vector<Difference>& expected, const Align& align) {
+    EXPECT_EQ(emulator.exit_status, ours.exit_status);
+    EXPECT_EQ(emulator.reason, ours.reason);
+    ASSERT_EQ(emulator.snaps.size(), ours.snaps.size());
+    std::vector<int> met;
+    for (size_t i = 0; i < ours.snaps.size(); ++i) {
+        const host::Snapshot want = as_on_emulator(ours.snaps[i], expected, met);
+        const host::Snapshot got = align ? align(want, emulator.snaps[i]) : emulator.snaps[i];
+        EXPECT_EQ(screen_differences(want, got), "") << "snapshot " << i;
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_GT(met[i], 0) << "the expected difference at row " << expected[i].row << " never came";
 }
 
 std::string screen_differences(const host::Snapshot& ours, const host::Snapshot& qemu) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ struct Difference {
 // Our snapshot as the emulator is expected to show it; `met` counts, for
 // each expected difference, the snapshots it was found in.
 host::Snapshot as_on_emulator(host::Snapshot s, const std::vector<Difference>& expected, std::vector<int>& met);
+
+// Fails the test where the emulator's run ended otherwise or showed other
+// screens than ours with the expected differences taken in (each must be
+// met at least once); `align` adjusts the emulator's snapshot to ours
+// where both may differ by a margin (a running clock).
+using Align = std::function<host::Snapshot(const host::Snapshot& ours, host::Snapshot emulator)>;
+void expect_same_screens(const host::RunResult& ours, const host::RunResult& emulator,
+                         const std::vector<Difference>& expected = {}, const Align& align = {});
 
 // Where two runs' screens differ, one line per differing row or field;
 // empty when they agree cell for cell.

@@ -71,10 +71,7 @@ TEST(CoprotestOnBochs, NotConfiguredIsReportedAndPrintedAsOnTheVirtualAt) {
     host::RunResult ours = ours_machine.run(coprotest_main, keys, "1");
     realbios::QemuRun bochs = realbios::run_on_bochs(bochs_machine, pcmachine::BochsBios::bochs, "COPROTST.COM", keys, "1");
     EXPECT_EQ(bochs.result.exit_status, 2);
-    EXPECT_EQ(bochs.result.exit_status, ours.exit_status);
-    ASSERT_EQ(bochs.result.snaps.size(), ours.snaps.size());
-    for (size_t i = 0; i < ours.snaps.size(); ++i)
-        EXPECT_EQ(realbios::screen_differences(ours.snaps[i], bochs.result.snaps[i]), "") << "snapshot " << i;
+    realbios::expect_same_screens(ours, bochs.result);
     EXPECT_EQ(bochs.printer.size(), 822u);
     EXPECT_EQ(bochs.printer, ours_machine.printer_output());
 }

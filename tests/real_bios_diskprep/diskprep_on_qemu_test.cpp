@@ -11,9 +11,7 @@
 
 namespace {
 
-using realbios::as_on_emulator;
 using realbios::Difference;
-using realbios::screen_differences;
 
 struct Script {
     const char* name;
@@ -45,14 +43,7 @@ TEST_P(DiskprepOnQemu, GivesTheVirtualAtsScreens) {
     const std::string keys = realbios::snap_every_key(GetParam().keys);
     host::RunResult ours = ours_machine.run(diskprep_main, keys);
     realbios::QemuRun qemu = realbios::run_on_qemu(qemu_machine, "DISKPREP.COM", keys);
-    EXPECT_EQ(qemu.result.exit_status, ours.exit_status);
-    ASSERT_EQ(qemu.result.snaps.size(), ours.snaps.size());
-    const std::vector<Difference>& expected = GetParam().expected;
-    std::vector<int> met(expected.size(), 0);
-    for (size_t i = 0; i < ours.snaps.size(); ++i)
-        EXPECT_EQ(screen_differences(as_on_emulator(ours.snaps[i], expected, met), qemu.result.snaps[i]), "")
-            << "snapshot " << i;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_GT(met[i], 0) << "the expected difference at row " << expected[i].row;
+    realbios::expect_same_screens(ours, qemu.result, GetParam().expected);
     EXPECT_EQ(qemu.printer, ours_machine.printer_output());
 }
 

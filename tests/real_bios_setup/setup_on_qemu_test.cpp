@@ -9,7 +9,6 @@
 
 namespace {
 
-using realbios::screen_differences;
 
 struct Script {
     const char* name;
@@ -54,12 +53,8 @@ TEST_P(SetupOnQemu, GivesTheVirtualAtsScreensAndRegisters) {
     const std::string keys = realbios::snap_every_key(GetParam().keys);
     host::RunResult ours = ours_machine.run(setup_main, keys);
     realbios::QemuRun qemu = realbios::run_on_qemu(qemu_machine, "SETUP.COM", keys);
-    EXPECT_EQ(qemu.result.exit_status, ours.exit_status);
-    EXPECT_EQ(qemu.result.reason, ours.reason);
-    ASSERT_EQ(qemu.result.snaps.size(), ours.snaps.size());
-    for (size_t i = 0; i < ours.snaps.size(); ++i)
-        EXPECT_EQ(screen_differences(ours.snaps[i], clock_aligned(ours.snaps[i], qemu.result.snaps[i])), "")
-            << "snapshot " << i;
+    realbios::expect_same_screens(ours, qemu.result, {},
+                                  [](const host::Snapshot& want, host::Snapshot got) { return clock_aligned(want, got); });
     if (ours.reason == machine::EndReason::restart) {
         const std::array<uint8_t, 64> recorded = ours_machine.cmos();
         for (int reg = 0x10; reg <= 0x2F; ++reg)
@@ -123,16 +118,12 @@ TEST_P(SetupOnBochs, ShowsAndRecordsTheFoldersCmosAsTheVirtualAt) {
     const std::string keys = realbios::snap_every_key(GetParam().script.keys);
     host::RunResult ours = ours_machine.run(setup_main, keys);
     realbios::QemuRun bochs = realbios::run_on_bochs(bochs_machine, GetParam().bios, "SETUP.COM", keys);
-    EXPECT_EQ(bochs.result.exit_status, ours.exit_status);
-    ASSERT_EQ(bochs.result.snaps.size(), ours.snaps.size());
-    std::vector<int> met;
-    const std::vector<realbios::Difference> differences = on_bochs(GetParam().bios);
-    for (size_t i = 0; i < ours.snaps.size(); ++i) {
-        host::Snapshot expected = realbios::as_on_emulator(ours.snaps[i], differences, met);
-        EXPECT_EQ(screen_differences(expected, clock_aligned(expected, bochs.result.snaps[i], bochs_clock_lead)), "")
-            << "snapshot " << i;
-    }
-    for (size_t i = 0; i < 2; ++i) EXPECT_GT(met[i], 0) << "the expected difference at row " << differences[i].row;
+    std::vector<realbios::Difference> differences = on_bochs(GetParam().bios);
+    // The form's help for the fixed-disk fields shows only where a script goes there.
+    if (ours.reason != machine::EndReason::restart && differences.size() > 2) differences.pop_back();
+    realbios::expect_same_screens(ours, bochs.result, differences, [](const host::Snapshot& want, host::Snapshot got) {
+        return clock_aligned(want, got, bochs_clock_lead);
+    });
     if (ours.reason == machine::EndReason::restart) {
         const std::array<uint8_t, 64> recorded = as_recorded_on_bochs(ours_machine.cmos());
         for (int reg = 0x10; reg <= 0x2F; ++reg)

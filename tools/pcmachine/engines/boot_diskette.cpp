@@ -119,6 +119,15 @@ protected:
     // After the emulator stopped: what it printed, where the folder keeps it.
     virtual void finish(const EngineRun&, const EmulatorFiles&) {}
 
+    // The emulator in the person's terminal, showing the diskette's menu.
+    int run_in_terminal(const EngineRun& run, const std::vector<std::string>& argv) {
+        if (!::isatty(1)) throw EngineError{name() + " shows the PC in the terminal; standard output is no terminal"};
+        ProcessSpec spec;
+        spec.argv = argv;
+        spec.directory = run.work;
+        return run_process(spec, [] { return false; }, std::chrono::hours(24 * 365));
+    }
+
     static void need(const std::string& program) {
         if (find_on_path(program).empty())
             throw EngineError{program + " is not installed (Debian package " +
@@ -148,12 +157,8 @@ public:
 
     int run_for_person(const EngineRun& run) override {
         need(program_name());
-        if (!::isatty(1)) throw EngineError{"QEMU shows the PC in the terminal; standard output is no terminal"};
         const EmulatorFiles files = prepare(run);
-        ProcessSpec spec;
-        spec.argv = qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, false);
-        spec.directory = run.work;
-        return run_process(spec, [] { return false; }, std::chrono::hours(24 * 365));
+        return run_in_terminal(run, qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, false));
     }
 
 protected:
@@ -171,13 +176,8 @@ public:
 
     int run_for_person(const EngineRun& run) override {
         need(program_name());
-        if (!::isatty(1)) throw EngineError{"Bochs shows the PC in the terminal; standard output is no terminal"};
         const EmulatorFiles files = prepare(run);
-        const fs::path config = write_config(run, files, "");
-        ProcessSpec spec;
-        spec.argv = bochs_boot_command(config, commands(run));
-        spec.directory = run.work;
-        const int status = run_process(spec, [] { return false; }, std::chrono::hours(24 * 365));
+        const int status = run_in_terminal(run, bochs_boot_command(write_config(run, files, ""), commands(run)));
         finish(run, files);
         return status;
     }
