@@ -120,6 +120,17 @@ void start(const Entry& e, const char* tail) {
 
 void run_menu() {
     context_save(&menu_context);
+    const char* picked_tail = nullptr;
+    if (const char picked = link_start_choice(picked_tail))
+        for (const Entry& e : entries)
+            if (e.key == picked) {
+                char tail[84] = {0};
+                if (e.key == '3' && picked_tail[0]) {
+                    tail[0] = ' ';
+                    for (int i = 0; picked_tail[i] && i < 80; ++i) tail[1 + i] = picked_tail[i];
+                }
+                start(e, tail);
+            }
     for (;;) {
         show_menu();
         const Entry& e = choose();

@@ -23,14 +23,39 @@ void put_number(int n) {
 }
 }  // namespace
 
+namespace {
+char start_choice = 0;
+char start_tail[80];
+
+// 'P', the menu key, the tail, CR: the host picks the program for a person.
+void read_start() {
+    uint8_t byte;
+    if (!serial_get(byte, 19) || byte < '1' || byte > '3') return;
+    start_choice = char(byte);
+    int n = 0;
+    while (serial_get(byte, 19) && byte != '\r' && n < int(sizeof start_tail) - 1) start_tail[n++] = char(byte);
+    start_tail[n] = 0;
+}
+}  // namespace
+
 void link_probe() {
     test_mode_on = 0;
+    start_choice = 0;
     if (!serial_open()) return;
     uint8_t byte;
     while (serial_get(byte, 1)) {
     }  // stale bytes from before a restart
     serial_put(enq);
-    test_mode_on = serial_get(byte, 19) && byte == ack;
+    if (!serial_get(byte, 19)) return;
+    if (byte == ack) test_mode_on = 1;
+    if (byte == 'P') read_start();
+}
+
+char link_start_choice(const char*& tail) {
+    const char choice = start_choice;
+    start_choice = 0;  // once: the menu comes back after the program
+    tail = start_tail;
+    return choice;
 }
 
 bool link_on() { return test_mode_on != 0; }

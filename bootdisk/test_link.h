@@ -24,8 +24,12 @@ struct LinkKey {
     bool ctrl_break = false;
 };
 
-// Probes COM1 and turns the mode on when a host answers.
+// Probes COM1 and turns the mode on when a host answers ACK. A host that
+// answers 'P', a menu key ('1'-'3'), a command tail and CR instead starts
+// that program for a person: the test mode stays off.
 void link_probe();
+// The program the host picked (0: none, or taken already) and its tail.
+char link_start_choice(const char*& tail);
 bool link_on();
 LinkKey link_key();
 // An event line; `number` follows the word when it is 0 or more.

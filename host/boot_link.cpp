@@ -272,4 +272,36 @@ void BootLink::ask_cmos() {
     send(answer, 3);
 }
 
+BootStarter::BootStarter(char menu_key, const std::string& tail) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+        throw BootLinkError{"cannot open a pseudo-terminal for COM1"};
+    termios raw{};
+    tcgetattr(slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    device_ = ttyname(slave_);
+    const std::string answer = std::string("P") + menu_key + tail + "\r";
+    const int master = master_;
+    answer_ = std::thread([this, master, answer] {
+        char chunk[256];
+        while (!stopping_) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = read(master, chunk, sizeof chunk);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i)
+                if (chunk[i] == 0x05 && write(master, answer.data(), answer.size()) < 0) return;
+        }
+    });
+}
+
+BootStarter::~BootStarter() {
+    stopping_ = true;
+    if (answer_.joinable()) answer_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+}
+
 }  // namespace host

@@ -160,23 +160,45 @@ TEST_F(BootDisk, RestartSendsTheScreenAndComesBackToTheMenu) {
     EXPECT_EQ(trimmed(s.row_text(1)), " pcmaint boot diskette");
 }
 
+// A row of the screen through QEMU's monitor on the link's standard input,
+// read again until it shows `want` (30 seconds at most).
+std::string row_through_monitor(BootLink& monitor, const fs::path& dir, int row, const std::string& want) {
+    const fs::path dump = dir / "screen.bin";
+    const std::string address = std::to_string(0xB8000 + 160 * row);
+    std::string text;
+    for (int attempt = 0; attempt < 300 && trimmed(text) != want; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        monitor.write_raw("pmemsave " + address + " 160 \"" + dump.string() + "\"\n");
+        std::ifstream in(dump, std::ios::binary);
+        std::string cells((std::istreambuf_iterator<char>(in)), {});
+        text.clear();
+        for (size_t i = 0; i + 1 < cells.size(); i += 2) text += cells[i];
+    }
+    return trimmed(text);
+}
+
 // With nothing on COM1 the probe goes unanswered and the menu comes up;
 // its screen is read through QEMU's monitor.
 TEST(BootDiskAlone, MenuComesUpWithNothingOnCom1) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
     BootLink qemu_monitor(qemu("null", "stdio"), dir.path() / "qemu.log");
-    const fs::path dump = dir.path() / "screen.bin";
-    std::string row1;
-    for (int attempt = 0; attempt < 300 && trimmed(row1) != " pcmaint boot diskette"; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        qemu_monitor.write_raw("pmemsave 0xb80a0 160 \"" + dump.string() + "\"\n");
-        std::ifstream in(dump, std::ios::binary);
-        std::string cells((std::istreambuf_iterator<char>(in)), {});
-        row1.clear();
-        for (size_t i = 0; i + 1 < cells.size(); i += 2) row1 += cells[i];
-    }
-    EXPECT_EQ(trimmed(row1), " pcmaint boot diskette");
+    EXPECT_EQ(row_through_monitor(qemu_monitor, dir.path(), 1, " pcmaint boot diskette"), " pcmaint boot diskette");
+}
+
+}  // namespace
+
+namespace {
+
+// A host that answers the probe with 'P', a menu key and a tail starts
+// that program for a person: no test mode, so nothing but the probe ever
+// comes over COM1; the program's screen is read through QEMU's monitor.
+TEST(BootDiskForAPerson, TheHostsPickStartsWithoutTheMenu) {
+    if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    testsupport::TempDir dir;
+    host::BootStarter com1('3', "42");
+    BootLink qemu_monitor(qemu(com1.device(), "stdio"), dir.path() / "qemu.log");
+    EXPECT_EQ(row_through_monitor(qemu_monitor, dir.path(), 0, "probe tail=[ 42]"), "probe tail=[ 42]");
 }
 
 }  // namespace

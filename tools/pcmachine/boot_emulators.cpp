@@ -4,13 +4,14 @@ namespace pcmachine {
 
 std::vector<std::string> qemu_boot_command(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                                            const EmulatorFiles& files, std::chrono::sys_seconds clock,
-                                           bool headless) {
+                                           bool headless, const std::string& serial_device) {
     std::vector<std::string> argv = {qemu_program};
     for (const std::string& a : qemu_args(c, cmos, files, clock)) argv.push_back(a);
     if (headless)
         argv.insert(argv.end(), {"-display", "none", "-monitor", "none", "-serial", "stdio"});
     else
-        argv.insert(argv.end(), {"-display", "curses", "-monitor", "none", "-serial", "none"});
+        argv.insert(argv.end(), {"-display", "curses", "-monitor", "none", "-serial",
+                                 serial_device.empty() ? "none" : serial_device});
     argv.insert(argv.end(), {"-nic", "none"});
     return argv;
 }

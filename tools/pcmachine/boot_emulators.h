@@ -16,10 +16,11 @@
 namespace pcmachine {
 
 // Headless: no display, COM1 on QEMU's standard input and output. For a
-// person: QEMU's curses display in the terminal, nothing on COM1.
+// person: QEMU's curses display in the terminal, COM1 on the terminal
+// device `serial_device` (empty: none).
 std::vector<std::string> qemu_boot_command(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                                            const EmulatorFiles& files, std::chrono::sys_seconds clock,
-                                           bool headless);
+                                           bool headless, const std::string& serial_device = "");
 
 enum class BochsBios { bochs, seabios };
 

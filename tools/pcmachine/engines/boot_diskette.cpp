@@ -119,11 +119,19 @@ protected:
     // After the emulator stopped: what it printed, where the folder keeps it.
     virtual void finish(const EngineRun&, const EmulatorFiles&) {}
 
-    // The emulator in the person's terminal, showing the diskette's menu.
+    // The run's program and tail for the diskette's menu to start.
+    static host::BootStarter starter(const EngineRun& run) {
+        const std::string file = host::boot_program_file(run.program.filename().string());
+        const char key = file == "DISKPREP.COM" ? '1' : file == "SETUP.COM" ? '2' : '3';
+        return host::BootStarter(key, run.tail);
+    }
+
+    // The emulator in the person's terminal, opening on the program.
     int run_in_terminal(const EngineRun& run, const std::vector<std::string>& argv) {
         if (!::isatty(1)) throw EngineError{name() + " shows the PC in the terminal; standard output is no terminal"};
         ProcessSpec spec;
         spec.argv = argv;
+        spec.argv[0] = find_on_path(argv[0]).string();
         spec.directory = run.work;
         return run_process(spec, [] { return false; }, std::chrono::hours(24 * 365));
     }
@@ -158,7 +166,9 @@ public:
     int run_for_person(const EngineRun& run) override {
         need(program_name());
         const EmulatorFiles files = prepare(run);
-        return run_in_terminal(run, qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, false));
+        const host::BootStarter com1 = starter(run);
+        return run_in_terminal(run,
+                               qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, false, com1.device()));
     }
 
 protected:
@@ -177,7 +187,9 @@ public:
     int run_for_person(const EngineRun& run) override {
         need(program_name());
         const EmulatorFiles files = prepare(run);
-        const int status = run_in_terminal(run, bochs_boot_command(write_config(run, files, ""), commands(run)));
+        const host::BootStarter com1 = starter(run);
+        const int status =
+            run_in_terminal(run, bochs_boot_command(write_config(run, files, com1.device()), commands(run)));
         finish(run, files);
         return status;
     }
