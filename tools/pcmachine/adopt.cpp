@@ -23,18 +23,6 @@ namespace {
 
 std::string why() { return std::strerror(errno); }
 
-// The source, opened for reading: a regular file, never a pipe or device
-// that could keep the copy waiting.
-int open_source(const fs::path& source, struct stat& st) {
-    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw Refused{source.string() + ": cannot be read (" + why() + ")"};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Refused{source.string() + ": is not a file"};
-    }
-    return fd;
-}
-
 bool all_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
 
 // Data stretches of the source are copied, holes and zero blocks left as
@@ -68,9 +56,19 @@ bool copy_sparse(int in, int out, uint64_t size) {
 
 }  // namespace
 
+int open_input_file(const fs::path& file, struct stat& st) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw Refused{file.string() + ": cannot be read (" + why() + ")"};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Refused{file.string() + ": is not a file"};
+    }
+    return fd;
+}
+
 void check_adopted_image(const fs::path& source, char drive, const machine::DriveSpec& d, bool keep_tail) {
     struct stat st {};
-    ::close(open_source(source, st));
+    ::close(open_input_file(source, st));
     const uint64_t want = uint64_t(d.cylinders) * d.heads * d.sectors * machine::sector_bytes;
     const uint64_t size = uint64_t(st.st_size);
     const std::string geometry = std::to_string(d.cylinders) + "x" + std::to_string(int(d.heads)) + "x" +
@@ -85,7 +83,7 @@ void check_adopted_image(const fs::path& source, char drive, const machine::Driv
 
 std::string adopt_image(const fs::path& source, const fs::path& target) {
     struct stat st {};
-    const int in = open_source(source, st);
+    const int in = open_input_file(source, st);
     const fs::path temp = machine::temporary_name(target);
     const int out = machine::create_temporary(temp);
     if (out < 0) {

@@ -30,13 +30,8 @@ constexpr uint8_t import_first = checksum_first, import_last = ext_copy_high;
 // Whole file, at most 257 bytes (one past the largest image, to see a
 // longer one); never waits on a pipe or a device.
 std::string read_image(const fs::path& p) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw Refused{p.string() + ": cannot be read (" + std::strerror(errno) + ")"};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Refused{p.string() + ": is not a file"};
-    }
+    const int fd = open_input_file(p, st);
     std::string bytes(257, '\0');
     size_t got = 0;
     while (got < bytes.size()) {

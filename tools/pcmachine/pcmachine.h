@@ -1,5 +1,7 @@
 // pcmachine: the machine-folder tool. One file per command.
 #pragma once
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +46,11 @@ int create_command(const Args& args);  // args after "create"
 int show_command(const Args& args);
 int cmos_command(const Args& args);
 int tracks_command(const Args& args);
+// A file given to take in (an image to adopt or import), opened for
+// reading: a regular file, never a pipe or device that could keep the
+// command waiting. Throws Refused.
+int open_input_file(const std::filesystem::path& file, struct stat& st);
+
 // Adopting an image made elsewhere as drive `drive`'s ('C' or 'D'): its
 // size against the geometry (Refused when it differs; a longer one only
 // with keep_tail), then the copy into the folder, whole or not at all,
