@@ -47,7 +47,7 @@ Commands:
                           line, or a Bochs config (and cmos-bochs.bin, the
                           CMOS image it loads, made beside cmos.bin);
                           printed, or written to FILE
-  run DIR --engine dosbox PROGRAM [options] [-- TAIL ...]
+  run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
                           folder's drives; see "Options of run"
@@ -95,7 +95,8 @@ Format options of create (for the drive files it makes):
                           does (drive C unless X is d); repeatable
 
 Options of run:
-  --engine dosbox         the emulator
+  --engine dosbox|qemu|bochs
+                          the emulator
   --keys TEXT             type these keys (the programs' key notation) and
                           run headless
   --keys-file FILE        the same, read from a file
