@@ -138,4 +138,26 @@ TEST(PcmachineRun, AKeysFileThatCannotBeReadEndsWith66) {
     EXPECT_NE(r.err.find("none.keys: cannot read the keys"), std::string::npos) << r.err;
 }
 
+// Runs of stand-in test copies (tests/dos/forged/) that go wrong.
+testsupport::ProcessResult forged_run(const TempDir& dir, const std::string& program) {
+    return testsupport::run_process(pcmachine(), {"run", dir.str(), "--engine", "dosbox", program, "--keys", ""}, "",
+                                    {{"PCMAINT_DOS_DIR", PCMAINT_FORGED_DOS_DIR}});
+}
+
+TEST(PcmachineRun, MoreStackThanTheBuildMeasuredEndsWith70) {
+    TempDir dir;
+    create_folder(dir, {});
+    const auto r = forged_run(dir, "diskprep");
+    EXPECT_EQ(r.status, 70);
+    EXPECT_EQ(r.err, "pcmachine: the program used 65535 bytes of stack, more than the 1 its build measured\n");
+}
+
+TEST(PcmachineRun, AnEngineThatEndsBeforeTheProgramEndsWith70) {
+    TempDir dir;
+    create_folder(dir, {});
+    const auto r = forged_run(dir, "setup");
+    EXPECT_EQ(r.status, 70);
+    EXPECT_EQ(r.err_lines().at(0), "pcmachine: dosbox ended before the program did") << r.err;
+}
+
 }  // namespace
