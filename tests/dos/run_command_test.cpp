@@ -86,6 +86,11 @@ TEST(PcmachineRun, WriteRefusesAnImageDosboxWouldTakeForADiskette) {
     const auto d = run_on_dosbox("diskprep", dir, "0<Enter>", {}, {"--write"});
     EXPECT_EQ(d.status, 69);
     EXPECT_NE(d.err.find("is smaller than 2,880 KB, which DOSBox takes for a diskette"), std::string::npos) << d.err;
+    auto after = contents(dir);  // the track store is not marked
+    after.erase("machine.lock");
+    auto expected = before;
+    expected.erase("machine.lock");
+    EXPECT_EQ(after, expected);
     // Without --write the copy is lengthened, and the run goes on.
     const auto c = run_on_dosbox("diskprep", dir, "0<Enter>");
     EXPECT_EQ(c.status, 0) << c.err;

@@ -33,6 +33,13 @@ public:
     bool sets_printer_state() const override { return false; }
     bool cmos_through_program() const override { return true; }
 
+    void check_drives(const std::vector<EngineDrive>& drives) const override {
+        for (const EngineDrive& d : drives)
+            if (!d.is_copy && fs::file_size(d.image) < smallest_fixed_disk)
+                throw EngineError{d.image.string() + " is smaller than 2,880 KB, which DOSBox takes for a "
+                                  "diskette; run it without --write, on a copy that is lengthened"};
+    }
+
     EngineResult run_scripted(const EngineRun& run) override {
         const fs::path dosbox = program();
         const fs::path c = prepare(run);
@@ -78,17 +85,13 @@ private:
     // DOSBox's drive C, with the program; each fixed disk named by a link
     // in the scratch folder, so that no path of the user's lands in the
     // DOSBox commands.
-    static fs::path prepare(const EngineRun& run) {
+    fs::path prepare(const EngineRun& run) const {
+        check_drives(run.drives);
         const fs::path c = run.work / "c";
         fs::create_directories(c);
         fs::copy_file(run.program, c / run.program.filename(), fs::copy_options::overwrite_existing);
         for (const EngineDrive& d : run.drives) {
-            if (fs::file_size(d.image) < smallest_fixed_disk) {
-                if (!d.is_copy)
-                    throw EngineError{d.image.string() + " is smaller than 2,880 KB, which DOSBox takes for a "
-                                      "diskette; run it without --write, on a copy that is lengthened"};
-                fs::resize_file(d.image, smallest_fixed_disk);
-            }
+            if (d.is_copy && fs::file_size(d.image) < smallest_fixed_disk) fs::resize_file(d.image, smallest_fixed_disk);
             const fs::path link = run.work / ("drive" + std::to_string(d.index) + ".img");
             fs::create_symlink(fs::absolute(d.image), link);
         }

@@ -59,6 +59,9 @@ public:
     // into the engine's at the start, for an engine whose CMOS is not
     // loaded from a file.
     virtual bool cmos_through_program() const = 0;
+    // Refuses a run the engine cannot do with these drives (throws
+    // EngineError), before anything of the folder is touched.
+    virtual void check_drives(const std::vector<EngineDrive>&) const {}
     // Runs the test copy headless until its end record came or the
     // emulator ended. Throws EngineError.
     virtual EngineResult run_scripted(const EngineRun& run) = 0;

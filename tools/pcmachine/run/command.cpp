@@ -254,6 +254,7 @@ int run_command(const Args& args) {
         run.printer_output = config.printer_output;
 
         if (for_person) {
+            engine->check_drives(run.drives);
             if (o.write) mark_written_by_emulator(config, engine->name());
             return engine->run_for_person(run);
         }
@@ -264,6 +265,7 @@ int run_command(const Args& args) {
             for (uint8_t reg = 0x0E; reg < 0x40; ++reg) start.cmos.emplace_back(reg, cmos[reg]);
         }
         run.script = script_records(start, items);
+        engine->check_drives(run.drives);
         if (o.write) mark_written_by_emulator(config, engine->name());
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);
