@@ -31,7 +31,9 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
     cmos_ = std::make_unique<Cmos>(*clock_, *cmos_file_);
     clock_->on_set([this] { cmos_->clock_changed(); });
     disks_ = std::make_unique<DiskController>(trace_, config_);
-    printer_ = std::make_unique<Printer>(trace_, config_.printer_state, config_.printer_output);
+    if (!config_.printer_output.empty())
+        printer_output_ = std::make_unique<AppendFileStorage>(config_.printer_output);
+    printer_ = std::make_unique<Printer>(trace_, config_.printer_state, printer_output_.get());
     fpu_ = make_fpu(trace_, config_);
     system_ = std::make_unique<System>(trace_, link_, *cmos_, config_);
     // Only now that everything has loaded: the clock registers of the

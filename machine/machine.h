@@ -84,6 +84,7 @@ private:
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<DosConsole> dos_;
     std::unique_ptr<DiskController> disks_;
+    std::unique_ptr<Storage> printer_output_;
     std::unique_ptr<Printer> printer_;
     std::unique_ptr<Storage> cmos_file_;
     std::unique_ptr<Cmos> cmos_;

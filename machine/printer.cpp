@@ -1,10 +1,5 @@
 #include "machine/printer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 
 // Status bytes as the BIOS reads them off the port (bit 7 not busy, 6
 // acknowledge, 5 out of paper, 4 selected, 3 I/O error, 0 time-out):
@@ -32,12 +27,8 @@ constexpr uint8_t time_out = 0x01;
 constexpr uint8_t io_error = 0x08;
 }  // namespace
 
-Printer::Printer(Trace& trace, const PrinterState& state, const std::filesystem::path& output)
+Printer::Printer(Trace& trace, const PrinterState& state, Storage* output)
     : trace_(trace), state_(state), output_(output) {}
-
-Printer::~Printer() {
-    if (fd_ >= 0) ::close(fd_);
-}
 
 void Printer::set_state(const PrinterState& s) {
     state_ = s;
@@ -69,14 +60,8 @@ uint8_t Printer::status() const {
 
 uint8_t Printer::print(uint8_t ch) {
     if (!ready()) return status() | time_out;
-    if (!output_.empty()) {
-        if (fd_ < 0) fd_ = ::open(output_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-        ssize_t n = -1;
-        if (fd_ >= 0)
-            do n = ::write(fd_, &ch, 1);
-            while (n < 0 && errno == EINTR);
-        if (n != 1) return ready_status | io_error;  // the output file failed: the byte is not taken
-    }
+    if (output_ && !output_->write(output_->size(), std::span<const uint8_t>(&ch, 1)))
+        return ready_status | io_error;  // the output file failed: the byte is not taken
     // A byte taken is answered as taken, even the last one a failing
     // printer takes: it stops being ready from the next call on.
     ++taken_;

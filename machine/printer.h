@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "machine/config.h"
+#include "machine/storage.h"
 #include "machine/trace.h"
 #include "platform/regs.h"
 
@@ -11,9 +12,8 @@ namespace machine {
 
 class Printer {
 public:
-    // The output file is opened at the first byte, so a load changes nothing.
-    Printer(Trace& trace, const PrinterState& state, const std::filesystem::path& output);
-    ~Printer();
+    // Bytes taken go to the end of `output` (none: they go nowhere).
+    Printer(Trace& trace, const PrinterState& state, Storage* output);
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
 
@@ -35,8 +35,7 @@ private:
     Trace& trace_;
     PrinterState state_;
     uint32_t taken_ = 0;
-    std::filesystem::path output_;
-    int fd_ = -1;  // opened at the first byte, so a load changes nothing
+    Storage* output_;
 };
 
 }  // namespace machine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace machine {
@@ -33,6 +34,25 @@ public:
     bool write(uint64_t offset, std::span<const uint8_t> bytes) override;
 
 private:
+    int fd_ = -1;
+};
+
+// An output file that bytes are appended to, made at the first write (so
+// a machine that loads and prints nothing changes nothing); never blocking,
+// so a pipe that nobody reads refuses the byte instead of hanging the run.
+// Writes go to its end whatever the offset.
+class AppendFileStorage : public Storage {
+public:
+    explicit AppendFileStorage(std::filesystem::path path) : path_(std::move(path)) {}
+    ~AppendFileStorage() override;
+    AppendFileStorage(const AppendFileStorage&) = delete;
+    AppendFileStorage& operator=(const AppendFileStorage&) = delete;
+    uint64_t size() const override;
+    bool read(uint64_t offset, std::span<uint8_t> out) override;
+    bool write(uint64_t offset, std::span<const uint8_t> bytes) override;
+
+private:
+    std::filesystem::path path_;
     int fd_ = -1;
 };
 

@@ -4,7 +4,8 @@
 #include <sstream>
 
 #include "machine/printer.h"
-#include "tests/machine/disk_rig.h"
+#include "machine/storage.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using machine::PrinterMode;
@@ -12,23 +13,15 @@ using machine::PrinterState;
 
 namespace {
 
+// The printer on its own: a trace and an output file in a fresh folder.
 class PrinterRig {
 public:
-    explicit PrinterRig(PrinterState state, std::string existing_output = "") : dir_(disktest::make_temp_dir()) {
-        machine::MachineConfig c = coretest::make_config(dir_);
-        c.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 1 / 1};
-        c.printer_state = state;
-        disktest::write_file(c.cmos_file, std::string(64, '\0'));
-        if (!existing_output.empty()) disktest::write_file(c.printer_output, existing_output);
-        output_ = c.printer_output;
-        m_ = std::make_unique<machine::Machine>(c);
-        m_->trace().set_output(&trace_);
+    explicit PrinterRig(PrinterState state, std::string existing_output = "")
+        : output_(dir_.path() / "printer.txt"), file_(output_), printer_(trace_, state, &file_) {
+        if (!existing_output.empty()) testsupport::write_file(output_, existing_output);
+        trace_.set_output(&trace_text_);
     }
-    ~PrinterRig() {
-        m_.reset();
-        fs::remove_all(dir_);
-    }
-    machine::Printer& printer() { return m_->printer(); }
+    machine::Printer& printer() { return printer_; }
     uint8_t call(uint8_t ah, uint8_t al = 0, uint16_t dx = 0) {
         platform::Regs r;
         r.ah = ah;
@@ -39,17 +32,20 @@ public:
         EXPECT_EQ(r.dx(), dx);
         return r.ah;
     }
-    std::string output() const { return fs::exists(output_) ? disktest::read_file(output_) : "<none>"; }
+    std::string output() const { return fs::exists(output_) ? testsupport::read_file(output_) : "<none>"; }
     std::string take_trace() {
-        std::string t = trace_.str();
-        trace_.str("");
+        std::string t = trace_text_.str();
+        trace_text_.str("");
         return t;
     }
 
 private:
-    fs::path dir_, output_;
-    std::ostringstream trace_;
-    std::unique_ptr<machine::Machine> m_;
+    testsupport::TempDir dir_;
+    fs::path output_;
+    std::ostringstream trace_text_;
+    machine::Trace trace_;
+    machine::AppendFileStorage file_;
+    machine::Printer printer_;
 };
 
 bool not_ready(uint8_t status) { return (status & 0x29) != 0; }

@@ -62,6 +62,22 @@ TEST(Storage, AMissingFileIsRefusedByName) {
     }
 }
 
+TEST(Storage, AnAppendFileIsMadeAtTheFirstWriteAndKeepsWhatWasThere) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "printer.txt";
+    machine::AppendFileStorage out(file);
+    EXPECT_FALSE(std::filesystem::exists(file));  // nothing made before a byte comes
+    const std::array<uint8_t, 2> ab = {'a', 'b'};
+    ASSERT_TRUE(out.write(0, ab));
+    ASSERT_TRUE(out.write(0, ab));  // to the end, whatever the offset
+    EXPECT_EQ(testsupport::read_file(file), "abab");
+    EXPECT_EQ(out.size(), 4u);
+    testsupport::write_file(dir.path() / "old.txt", "x");
+    machine::AppendFileStorage old(dir.path() / "old.txt");
+    ASSERT_TRUE(old.write(old.size(), ab));
+    EXPECT_EQ(testsupport::read_file(dir.path() / "old.txt"), "xab");
+}
+
 TEST(Storage, MemoryGrowsToWhatIsWritten) {
     MemoryStorage m;
     const std::array<uint8_t, 2> b = {7, 8};
