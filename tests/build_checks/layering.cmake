@@ -61,6 +61,20 @@ foreach(layer IN LISTS layers)
   endforeach()
 endforeach()
 
+# Inside the machine, a device reaches only what it is given: the machine
+# object is known to itself and to the platform calls alone.
+file(GLOB devices "${SOURCE_DIR}/machine/*.h" "${SOURCE_DIR}/machine/*.cpp")
+foreach(source IN LISTS devices)
+  get_filename_component(base "${source}" NAME)
+  if(base MATCHES "^(machine\\.(h|cpp)|platform_calls\\.cpp)$")
+    continue()
+  endif()
+  file(STRINGS "${source}" uses REGEX "^[ \t]*#[ \t]*include[ \t]*\"machine/machine\\.h\"")
+  if(uses)
+    string(APPEND faults "machine/${base}: includes \"machine/machine.h\"; a device takes the parts it uses\n")
+  endif()
+endforeach()
+
 if(faults)
   message(FATAL_ERROR "${faults}")
 endif()
