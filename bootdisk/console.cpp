@@ -73,6 +73,14 @@ Key ConsoleIo::read_key() {
         k.ctrl_break = l.ctrl_break;
         return k;
     }
+    // At the menu the keyboard and COM1 are watched both, for a test host
+    // whose answer came late; HLT waits for the next interrupt between looks.
+    while (!program_running()) {
+        Key k;
+        if (peek_key(k)) break;
+        if (link_late_ack()) return read_key();
+        asm volatile("sti\n\thlt");
+    }
     BiosRegs r;
     bios<0x16>(r);
     Key k = from_word(r.ax);

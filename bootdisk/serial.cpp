@@ -34,6 +34,12 @@ void serial_text(const char* text) {
     while (*text) serial_put(uint8_t(*text++));
 }
 
+bool serial_poll(uint8_t& byte) {
+    if (base == 0 || !(inb(uint16_t(base + 5)) & data_ready)) return false;
+    byte = inb(base);
+    return true;
+}
+
 bool serial_get(uint8_t& byte, uint16_t limit) {
     if (base == 0) return false;
     uint16_t start = ticks();

@@ -12,5 +12,7 @@ void serial_put(uint8_t byte);
 void serial_text(const char* text);
 // Waits for a byte; `ticks` timer ticks at most (0: no limit).
 bool serial_get(uint8_t& byte, uint16_t ticks = 0);
+// A byte that has come, without waiting.
+bool serial_poll(uint8_t& byte);
 
 }  // namespace bootdisk

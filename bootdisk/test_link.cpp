@@ -51,6 +51,13 @@ void link_probe() {
     if (byte == 'P') read_start();
 }
 
+bool link_late_ack() {
+    uint8_t byte;
+    if (!serial_poll(byte) || byte != ack) return false;
+    test_mode_on = 1;
+    return true;
+}
+
 char link_start_choice(const char*& tail) {
     const char choice = start_choice;
     start_choice = 0;  // once: the menu comes back after the program

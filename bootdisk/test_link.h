@@ -28,6 +28,9 @@ struct LinkKey {
 // answers 'P', a menu key ('1'-'3'), a command tail and CR instead starts
 // that program for a person: the test mode stays off.
 void link_probe();
+// At the menu: an ACK that came after the probe's second (a host slow to
+// answer) turns the mode on after all.
+bool link_late_ack();
 // The program the host picked (0: none, or taken already) and its tail.
 char link_start_choice(const char*& tail);
 bool link_on();

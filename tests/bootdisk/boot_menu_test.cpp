@@ -87,6 +87,13 @@ TEST_F(BootDisk, MenuOffersTheThreePrograms) {
     EXPECT_EQ(trimmed(s.row_text(8)), "");
 }
 
+TEST_F(BootDisk, AnAnswerAfterTheProbesSecondStillTurnsTheTestModeOn) {
+    ASSERT_EQ(link_->next(limit).kind, Kind::probe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the menu waits for a key by now
+    link_->acknowledge();
+    EXPECT_EQ(trimmed(snap().row_text(1)), " pcmaint boot diskette");
+}
+
 TEST_F(BootDisk, ProgramStartsBehindItsPspAndComesBackAfter4Ch) {
     start("1", "DISKPREP.COM");
     type("ax");
