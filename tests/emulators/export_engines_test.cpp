@@ -220,5 +220,16 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "printer-bochs.txt"), "P");
     // Bochs wrote its own image back; the folder's is as it was.
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "cmos.bin"), cmos_before);
-    EXPECT_EQ(read_file(fs::path(rig.dir()) / "cmos-bochs.bin").size(), 128u);
+    const std::string written_back = read_file(fs::path(rig.dir()) / "cmos-bochs.bin");
+    ASSERT_EQ(written_back.size(), 128u);
+    // What Bochs wrote back comes into the folder's CMOS whole: its
+    // equipment byte among it, the clock registers staying the folder's.
+    ProcessResult import = pcmachine({"cmos", rig.dir(), "import", rig.dir() + "/cmos-bochs.bin"});
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(import.out.substr(0, 20), "imported 10h-31h fro") << import.out;
+    const std::string cmos_after = read_file(fs::path(rig.dir()) / "cmos.bin");
+    ASSERT_EQ(cmos_after.size(), 64u);
+    EXPECT_EQ(cmos_after.substr(0, 0x10), cmos_before.substr(0, 0x10));
+    EXPECT_EQ(cmos_after.substr(0x10, 0x22), written_back.substr(0x10, 0x22));
+    EXPECT_EQ(cmos_after.substr(0x32), cmos_before.substr(0x32));
 }
