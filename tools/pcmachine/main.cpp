@@ -45,8 +45,9 @@ Commands:
   export DIR --for qemu|bochs [--output FILE]
                           the folder's PC for an emulator: a QEMU command
                           line, or a Bochs config (and cmos-bochs.bin, the
-                          CMOS image it loads, made beside cmos.bin);
-                          printed, or written to FILE
+                          CMOS image it loads, made beside cmos.bin; its
+                          printer writes printer-bochs.txt, which Bochs
+                          empties at start); printed, or written to FILE
   run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
