@@ -207,11 +207,15 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
                                          << "panic: action=fatal\n";
     // Debian's Bochs has its debugger: "c" on standard input starts it.
     // The probe ends it through the shutdown port, which Bochs reports
-    // as a panic (exit status 1).
+    // as a panic (exit status 1). On its way out after that, with the VNC
+    // display, a loaded host now and then sees Bochs itself crash
+    // (SIGSEGV): what the PC did is all done and in the files by then.
     ProcessResult r = run_process("/usr/bin/timeout", {"120", "bochs", "-q", "-f", config}, "c\n");
-    EXPECT_EQ(r.status, 1) << read_file(rig.file("bochs.log")).substr(0, 4000);
     const std::string log = read_file(rig.file("bochs.log"));
-    EXPECT_NE(log.find("Shutdown port: shutdown requested"), std::string::npos) << log.substr(0, 4000);
+    const std::string log_end = log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    const bool shut_down = log.find("Shutdown port: shutdown requested") != std::string::npos;
+    EXPECT_TRUE(shut_down) << log_end;
+    EXPECT_TRUE(r.status == 1 || (shut_down && r.status == 128 + 11)) << r.status << "\n" << log_end;
     // Bochs's BIOS gives the highest cylinder as cylinders - 1.
     expect_probe_report(serial_lines(serial), 1);
     // Bochs empties its printer file when it starts: the folder's printer
