@@ -119,6 +119,17 @@ LinkKey link_key() {
             link_cmos();
             continue;
         }
+        if (kind == 'w') {
+            // A register of the machine folder's CMOS, for an emulator that
+            // loads none; the clock's registers and the century (32h, and
+            // 37h, which some clocks take for it) stay the machine's, and
+            // so does the NMI bit.
+            if (ascii >= 0x0E && ascii < 0x40 && ascii != 0x32 && ascii != 0x37) {
+                outb(0x70, ascii);
+                outb(0x71, scan);
+            }
+            continue;
+        }
         LinkKey k;
         if (kind == 'b') {
             k.ctrl_break = true;

@@ -6,7 +6,10 @@
 //   KEY                  a keystroke is wanted; the host answers 3 bytes:
 //                        'k' ASCII scan (a key), 'b' 0 0 (Ctrl-Break),
 //                        's' 0 0 (send the screen, then ask again),
-//                        'c' 0 0 (send the CMOS, then ask again)
+//                        'c' 0 0 (send the CMOS, then ask again),
+//                        'w' register value (write a CMOS register,
+//                        0Eh-3Fh but the century in 32h and 37h, then
+//                        ask again)
 //   RUN NAME             a program starts
 //   END CODE | BREAK     a program ended (function 4Ch, or Ctrl-C/Break);
 //   RESTART              the power-on entry was called; a screen and the

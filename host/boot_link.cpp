@@ -267,6 +267,11 @@ void BootLink::ask_screen() {
     send(answer, 3);
 }
 
+void BootLink::write_cmos(uint8_t reg, uint8_t value) {
+    const uint8_t answer[3] = {'w', reg, value};
+    send(answer, 3);
+}
+
 void BootLink::ask_cmos() {
     const uint8_t answer[3] = {'c', 0, 0};
     send(answer, 3);

@@ -62,6 +62,8 @@ public:
     void send_key(const machine::Keystroke& key);
     void ask_screen();
     void ask_cmos();
+    // Writes a CMOS register (0Eh-3Fh) and wants the next KEY answered.
+    void write_cmos(uint8_t reg, uint8_t value);
     // Bytes as they stand to the emulator's standard input (its monitor,
     // where COM1 is elsewhere).
     void write_raw(const std::string& text);

@@ -59,7 +59,8 @@ Snapshot snapshot_of(const BootScreen& screen, std::string_view when) {
 
 RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
                           const std::vector<KeyItem>& items, std::chrono::milliseconds step_limit,
-                          std::array<uint8_t, 64>* cmos_at_restart) {
+                          std::array<uint8_t, 64>* cmos_at_restart,
+                          const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes) {
     const MenuEntry* entry = nullptr;
     for (const MenuEntry& e : menu)
         if (program_file == e.file) entry = &e;
@@ -68,6 +69,10 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
         link.expect(Kind::key, step_limit);
         link.send_key(k);
     };
+    for (const auto& [reg, value] : cmos_writes) {
+        link.expect(Kind::key, step_limit);
+        link.write_cmos(reg, value);
+    }
     type(keystroke_for_byte(uint8_t(entry->key)));
     if (entry->key == '3') {
         if (tail.size() > longest_tail)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/boot_link.h"
@@ -24,9 +25,11 @@ Snapshot snapshot_of(const BootScreen& screen, std::string_view when);
 // `items`. <printer> directives are not taken: the caller refuses them.
 // `step_limit` bounds each wait for the emulator. After a restart,
 // `cmos_at_restart` (when given) gets the registers as the program left
-// them. Throws BootLinkError.
+// them. `cmos_writes` (register, value) go into the machine's CMOS at the
+// menu, before the program starts. Throws BootLinkError.
 RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
                           const std::vector<KeyItem>& items, std::chrono::milliseconds step_limit,
-                          std::array<uint8_t, 64>* cmos_at_restart = nullptr);
+                          std::array<uint8_t, 64>* cmos_at_restart = nullptr,
+                          const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes = {});
 
 }  // namespace host

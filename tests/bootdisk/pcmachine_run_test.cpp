@@ -47,6 +47,30 @@ TEST_P(PcmachineRunBootDiskette, CoprotestGivesTheVirtualAtsSnapshotLines) {
     EXPECT_EQ(read_file(theirs), read_file(ours));
 }
 
+// QEMU's registers are written from the folder through the diskette, so
+// the form shows the folder's configuration.
+// The emulator's clock runs where the virtual AT's stands: the seconds
+// of the time item are left out of the comparison.
+TEST_P(PcmachineRunBootDiskette, SetupsFormShowsTheFoldersConfiguration) {
+    if (GetParam() != "qemu") GTEST_SKIP() << "Bochs's own differences are compared in tests/real_bios_setup";
+    const std::string ours = dir_.str() + "/ours.jsonl", theirs = dir_.str() + "/engine.jsonl";
+    const std::vector<std::string> keys = {"--keys", "<snap><Ctrl-C>", "--clock", "1990-06-01 12:00:00"};
+    std::vector<std::string> a_args = {"--machine", folder_, "--screen", ours};
+    a_args.insert(a_args.end(), keys.begin(), keys.end());
+    ProcessResult a = run_process(built_program("setup"), a_args);
+    std::vector<std::string> b_args = {"--screen", theirs};
+    b_args.insert(b_args.end(), keys.begin(), keys.end());
+    ProcessResult b = engine("setup", b_args);
+    EXPECT_EQ(b.status, 130) << b.err;
+    EXPECT_EQ(b.status, a.status);
+    auto without_seconds = [](std::string jsonl) {
+        for (size_t at = jsonl.find("Time = 12:00:"); at != std::string::npos; at = jsonl.find("Time = 12:00:", at + 1))
+            jsonl.replace(at + 13, 2, "ss");
+        return jsonl;
+    };
+    EXPECT_EQ(without_seconds(read_file(theirs)), without_seconds(read_file(ours)));
+}
+
 TEST_P(PcmachineRunBootDiskette, SetupsRestartEndsTheRunAsOnTheVirtualAt) {
     ProcessResult r = engine("setup", {"--keys", "<Esc>Y", "--clock", "1990-06-01 12:00:00"});
     EXPECT_EQ(r.status, 0) << r.err;

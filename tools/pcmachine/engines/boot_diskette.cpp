@@ -28,12 +28,19 @@ std::vector<uint8_t> read_file(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The key script's records as keys and snapshots again.
-std::vector<host::KeyItem> items_of(const std::vector<uint8_t>& script) {
+using CmosWrites = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// The key script's records as keys and snapshots again, and the CMOS
+// registers it starts with.
+std::vector<host::KeyItem> items_of(const std::vector<uint8_t>& script, CmosWrites& cmos) {
     std::vector<host::KeyItem> items;
     for (size_t at = 0; at + dos::script_record_size <= script.size(); at += dos::script_record_size) {
         const uint8_t* r = script.data() + at;
         host::KeyItem item;
+        if (r[0] == 'M') {
+            cmos.emplace_back(r[1], r[2]);
+            continue;
+        }
         if (r[0] == 'K') {
             item.key.ascii = r[1];
             item.key.scan = r[2];
@@ -92,7 +99,6 @@ std::array<uint8_t, 64> folder_cmos(const EngineRun& run) {
 class BootDiskette : public Engine {
 public:
     bool sets_printer_state() const override { return false; }
-    bool cmos_through_program() const override { return false; }
 
     EngineResult run_scripted(const EngineRun& run) override {
         need(program_name());
@@ -103,7 +109,9 @@ public:
         host::RunResult result;
         try {
             std::unique_ptr<host::BootLink> link = start(run, files, log);
-            result = host::run_boot_script(*link, file, run.tail, items_of(run.script), step_limit);
+            CmosWrites cmos;
+            const std::vector<host::KeyItem> items = items_of(run.script, cmos);
+            result = host::run_boot_script(*link, file, run.tail, items, step_limit, nullptr, cmos);
         } catch (const host::BootLinkError& e) {
             finish(run, files);
             return {{}, e.message + "\n" + log_tail(log, 10)};
@@ -162,6 +170,8 @@ protected:
 class Qemu : public BootDiskette {
 public:
     std::string name() const override { return "qemu"; }
+    // QEMU loads no CMOS image: the diskette writes the folder's registers.
+    bool cmos_through_program() const override { return true; }
 
     int run_for_person(const EngineRun& run) override {
         need(program_name());
@@ -183,6 +193,7 @@ protected:
 class Bochs : public BootDiskette {
 public:
     std::string name() const override { return "bochs"; }
+    bool cmos_through_program() const override { return false; }  // it loads the copy
 
     int run_for_person(const EngineRun& run) override {
         need(program_name());
