@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pty.h>
+#include <unistd.h>
 
 #include "host/boot_link.h"
 #include "host/boot_script.h"
@@ -81,7 +83,15 @@ std::string snap_every_key(std::string_view keys) {
     return out;
 }
 
-bool have_bochs() { return std::system("command -v bochs >/dev/null 2>&1") == 0; }
+// Bochs, and the pseudo-terminals it runs headless in.
+bool have_bochs() {
+    if (std::system("command -v bochs >/dev/null 2>&1") != 0) return false;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    close(master);
+    close(slave);
+    return true;
+}
 
 QemuRun run_on_bochs(const testsupport::TempMachine& tm, pcmachine::BochsBios bios, const std::string& file,
                      std::string_view keys, std::string_view tail) {

@@ -32,7 +32,7 @@ QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file,
 // a script passes through is compared.
 std::string snap_every_key(std::string_view keys);
 
-bool have_bochs();
+bool have_bochs();  // and pseudo-terminals to run it headless in
 
 // The same in Bochs, with the folder's CMOS (as bochs_cmos makes it of
 // cmos.bin) and the Bochs BIOS or SeaBIOS.
