@@ -17,8 +17,10 @@
 #include "machine/disk_controller.h"
 #include "folder/drive_files.h"
 #include "machine/machine.h"
+#include "platform/encodings.h"
 #include "platform/regs.h"
 #include "tests/machine/system_fixture.h"
+#include "tests/support/files.h"
 
 namespace disktest {
 
@@ -46,7 +48,6 @@ inline DriveSetup drive(uint16_t cylinders, uint8_t heads, uint8_t sectors, std:
     return d;
 }
 
-using coretest::make_temp_dir;
 using coretest::read_file;
 using coretest::write_file;
 
@@ -54,7 +55,7 @@ class DiskRig {
 public:
     explicit DiskRig(uint8_t model = 0xFC, std::optional<DriveSetup> c = DriveSetup{},
                      std::optional<DriveSetup> d = std::nullopt)
-        : dir_(make_temp_dir()) {
+        : dir_(tmp_.path()) {
         config_ = coretest::make_config(dir_);
         config_.model = model;
         config_.fixed_clock = std::chrono::sys_days{std::chrono::year{1987} / 12 / 25};
@@ -79,8 +80,6 @@ public:
     ~DiskRig() {
         scope_.reset();
         m_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // A fresh run on the same folder: defect attempts count from 0 again.
@@ -102,8 +101,7 @@ public:
         platform::Regs r;
         r.ah = ah;
         r.al = al;
-        r.ch = uint8_t(cylinder);
-        r.cl = uint8_t((cylinder >> 2 & 0xC0) | sector);
+        r.set_cx(uint16_t(platform::disk::pack_cylinder(cylinder) | sector));
         r.dh = head;
         r.dl = drive;
         m_->disks().int13(r, buffer);
@@ -134,6 +132,7 @@ public:
     }
 
 private:
+    testsupport::TempDir tmp_;
     fs::path dir_;
     machine::MachineConfig config_;
     std::ostringstream trace_;

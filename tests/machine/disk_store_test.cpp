@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    fs::path dir = disktest::make_temp_dir();
-    ~Folder() { fs::remove_all(dir); }
+    testsupport::TempDir tmp;
+    fs::path dir = tmp.path();
     machine::DriveSpec drive_spec(uint16_t c, uint8_t h, uint8_t s) const {
         machine::DriveSpec d;
         d.image = dir / "disk-c.img";

@@ -52,13 +52,6 @@ struct ScriptHost : machine::Host {
     void ctrl_break() { keys.push_back({0, 0, true}); }
 };
 
-inline std::filesystem::path make_temp_dir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "pcmaint-machine-XXXXXX").string();
-    char* made = ::mkdtemp(templ.data());
-    if (!made) throw std::runtime_error("mkdtemp");
-    return made;
-}
-
 using testsupport::read_file;
 using testsupport::write_file;
 
