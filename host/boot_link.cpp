@@ -32,6 +32,18 @@ std::string kind_name(BootEvent::Kind k) {
     }
     return "?";
 }
+// A pseudo-terminal for an emulator's COM1: raw, so every byte passes as
+// it is, and kept from the emulator's other descriptors.
+void open_com1_pty(int& master, int& slave) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw BootLinkError{"cannot open a pseudo-terminal for COM1"};
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+}
 }  // namespace
 
 std::string BootScreen::row_text(int r) const {
@@ -68,14 +80,7 @@ BootLink::BootLink(const std::function<std::vector<std::string>(const std::strin
                    const std::filesystem::path& log)
     : log_(log) {
     int serial_master = -1, display_slave = -1;
-    if (openpty(&serial_master, &serial_slave_, nullptr, nullptr, nullptr) != 0)
-        throw BootLinkError{"cannot open a pseudo-terminal for COM1"};
-    termios raw{};
-    tcgetattr(serial_slave_, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(serial_slave_, TCSANOW, &raw);
-    fcntl(serial_master, F_SETFD, FD_CLOEXEC);
-    fcntl(serial_slave_, F_SETFD, FD_CLOEXEC);
+    open_com1_pty(serial_master, serial_slave_);
     to_ = from_ = serial_master;
     const std::vector<std::string> argv = argv_for(ttyname(serial_slave_));
     winsize size{};
@@ -278,14 +283,7 @@ void BootLink::ask_cmos() {
 }
 
 BootStarter::BootStarter(char menu_key, const std::string& tail) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
-        throw BootLinkError{"cannot open a pseudo-terminal for COM1"};
-    termios raw{};
-    tcgetattr(slave_, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    open_com1_pty(master_, slave_);
     device_ = ttyname(slave_);
     const std::string answer = std::string("P") + menu_key + tail + "\r";
     const int master = master_;
