@@ -1,9 +1,4 @@
 // pcmachine tracks DIR [--drive c|d] [--format text|json|svg] [--output FILE]
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "folder/folder.h"
