@@ -69,6 +69,7 @@ MachineOptions every_state() {
 void shape_every_state(uint16_t c, uint8_t h, TrackRecord& t) {
     if (c == 11 && h == 0) t = with_flag_on(t, 5);
     if (c == 40 && h == 0) t = TrackRecord{};
+    if (c == 45 && h == 1) t = machine::interleaved_track(17, 1, 0, machine::TrackKind::format_unknown);
     if (c == 50 && h == 1) t = machine::interleaved_track(17, 2, 0);
     if (c == 60 && h == 2)  // sector 9's ID numbered 8 again
         for (int i = 0; i < t.count; ++i)
@@ -92,6 +93,7 @@ TEST_F(EveryState, TheListNamesEachTrackThatIsNotPlainGoodWithWhatItsReadsGive) 
               "(status 10h)\n"
               "cylinder 30 head 3: format defect: whole track, status 20h, always; Surface Analysis: good\n"
               "cylinder 40 head 0: unformatted; Surface Analysis: unreadable (status 04h)\n"
+              "cylinder 45 head 1: format unknown; Surface Analysis: good\n"
               "cylinder 50 head 1: interleave 2 (most tracks 3); Surface Analysis: good\n"
               "cylinder 60 head 2: sector 9 missing; interleave irregular (most tracks 3); Surface Analysis: "
               "unreadable (status 04h)\n"
@@ -104,25 +106,29 @@ TEST_F(EveryState, TheListNamesEachTrackThatIsNotPlainGoodWithWhatItsReadsGive) 
               "Surface Analysis: bad (status 0Ah)\n"
               "drive: recalibrate defect: status 20h, the first 1 attempt of each run\n"
               "Surface Analysis: BAD TRACK(S) 4, UNREADABLE TRACK(S) 4, GOOD TRACKS 1216\n"
-              "Interleave of most tracks: 3 (1221 of 1223 tracks with IDs; also 2: 1 track, irregular: 1 track)\n");
+              "Interleave of most tracks: 3 (1220 of 1222 tracks with IDs; also 2: 1 track, irregular: 1 track)\n");
 }
 
 TEST_F(EveryState, TheJsonObjectCarriesTheSameTracksAndSummary) {
     ProcessResult r = tracks(tm.dir(), {"--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> got = lines(r.out);
-    ASSERT_EQ(got.size(), 15u) << r.out;
+    ASSERT_EQ(got.size(), 16u) << r.out;
     EXPECT_EQ(got[0], R"({"drive":"C","cylinders":306,"heads":4,"sectors":17,"controller":"AT",)");
     EXPECT_EQ(got[1], R"("tracks":[)");
     EXPECT_EQ(got[3],
               R"({"cylinder":11,"head":0,"state":"marked bad","kind":"formatted","flagged_sectors":[5],)"
               R"("missing_sectors":[],"interleave":3,"odd_interleave":false,"defects":[],)"
               R"("surface_analysis":{"result":"bad","status":10,"failed_reads":5}},)");
-    EXPECT_EQ(got[8],
+    EXPECT_EQ(got[7],
+              R"({"cylinder":45,"head":1,"state":"format unknown","kind":"format unknown","flagged_sectors":[],)"
+              R"("missing_sectors":[],"interleave":null,"odd_interleave":false,"defects":[],)"
+              R"("surface_analysis":{"result":"good","status":0,"failed_reads":0}},)");
+    EXPECT_EQ(got[9],
               R"({"cylinder":60,"head":2,"state":"odd interleave","kind":"formatted","flagged_sectors":[],)"
               R"("missing_sectors":[9],"interleave":"irregular","odd_interleave":true,"defects":[],)"
               R"("surface_analysis":{"result":"unreadable","status":4,"failed_reads":5}},)");
-    EXPECT_EQ(got[9],
+    EXPECT_EQ(got[10],
               R"({"cylinder":70,"head":3,"state":"read defect","kind":"formatted","flagged_sectors":[],)"
               R"("missing_sectors":[],"interleave":3,"odd_interleave":false,)"
               R"("defects":[{"op":"read","sector":0,"status":16,"times":4}],)"
@@ -131,12 +137,12 @@ TEST_F(EveryState, TheJsonObjectCarriesTheSameTracksAndSummary) {
               R"({"cylinder":40,"head":0,"state":"unformatted","kind":"unformatted","flagged_sectors":[],)"
               R"("missing_sectors":[],"interleave":null,"odd_interleave":false,"defects":[],)"
               R"("surface_analysis":{"result":"unreadable","status":4,"failed_reads":5}},)");
-    EXPECT_EQ(got[13], R"("drive_defects":[{"op":"recalibrate","sector":0,"status":32,"times":1}],)");
-    EXPECT_EQ(got[14],
-              R"("summary":{"tracks":1224,"with_ids":1223,"states":{"good":1213,"marked bad":3,"read defect":4,)"
-              R"("format defect":1,"unformatted":1,"odd interleave":2},)"
+    EXPECT_EQ(got[14], R"("drive_defects":[{"op":"recalibrate","sector":0,"status":32,"times":1}],)");
+    EXPECT_EQ(got[15],
+              R"("summary":{"tracks":1224,"with_ids":1222,"states":{"good":1212,"marked bad":3,"read defect":4,)"
+              R"("format defect":1,"unformatted":1,"format unknown":1,"odd interleave":2},)"
               R"("surface_analysis":{"outcome":"completed","bad":4,"unreadable":4,"good":1216,"sectors_per_read":17},)"
-              R"("interleave":3,"interleaves":[{"interleave":3,"tracks":1221},{"interleave":2,"tracks":1},)"
+              R"("interleave":3,"interleaves":[{"interleave":3,"tracks":1220},{"interleave":2,"tracks":1},)"
               R"({"interleave":"irregular","tracks":1}]}})");
 }
 
@@ -200,7 +206,8 @@ Svg parse_svg(const std::string& xml, std::string* error) {
 
 const std::map<std::string, std::string> colour = {
     {"good", "#b8e0a8"},        {"marked bad", "#d7301f"},  {"read defect", "#fd8d3c"},
-    {"format defect", "#8c6bb1"}, {"unformatted", "#d4d4d4"}, {"odd interleave", "#3182bd"},
+    {"format defect", "#8c6bb1"}, {"unformatted", "#d4d4d4"}, {"format unknown", "#e6c229"},
+    {"odd interleave", "#3182bd"},
 };
 
 TEST_F(EveryState, ThePictureIsWellFormedAndEachKnownCellHasItsStatesColour) {
@@ -220,15 +227,15 @@ TEST_F(EveryState, ThePictureIsWellFormedAndEachKnownCellHasItsStatesColour) {
         {"t11-0", "marked bad"},   {"t100-2", "marked bad"},   {"t20-2", "read defect"},
         {"t70-3", "read defect"},  {"t80-0", "read defect"},   {"t90-1", "read defect"},
         {"t30-3", "format defect"}, {"t40-0", "unformatted"},  {"t50-1", "odd interleave"},
-        {"t60-2", "odd interleave"}, {"t50-0", "good"},
+        {"t60-2", "odd interleave"}, {"t50-0", "good"},       {"t45-1", "format unknown"},
     };
     for (const auto& [id, state] : cells) EXPECT_EQ(svg.cell_fill[id], colour.at(state)) << id << " " << state;
     EXPECT_EQ(svg.cell_title["t50-1"], "cylinder 50 head 1: interleave 2 (most tracks 3); Surface Analysis: good");
     EXPECT_EQ(svg.cell_title.count("t50-0"), 0u) << "plain good cells carry no tooltip";
 
     // The legend names every state with its count of cells.
-    for (const char* want : {"good (1213)", "marked bad (3)", "read defect (4)", "format defect (1)",
-                             "unformatted (1)", "odd interleave (2)"})
+    for (const char* want : {"good (1212)", "marked bad (3)", "read defect (4)", "format defect (1)",
+                             "unformatted (1)", "format unknown (1)", "odd interleave (2)"})
         EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), want), svg.texts.end()) << want;
 }
 
@@ -501,6 +508,27 @@ TEST(Tracks, TheReadmesPictureIsTheDefaultMachinesDriveC) {
     EXPECT_EQ(r.out, read_file(std::string(PCMAINT_SOURCE_DIR) + "/docs/default-drive-c.svg"))
         << "make it again: pcmachine create /tmp/pc && pcmachine tracks /tmp/pc --format svg --output "
            "docs/default-drive-c.svg";
+}
+
+}  // namespace
+
+namespace {
+
+// An image made elsewhere: its tracks are of format unknown, read good,
+// and tell no interleave.
+TEST(Tracks, AnAdoptedImagesTracksAreOfFormatUnknown) {
+    TempDir tmp;
+    const fs::path image = tmp.path() / "elsewhere.img";
+    write_file(image, std::string(3 * 2 * 17 * 512, '\0'));
+    const std::string dir = tmp.str() + "/pc";
+    ProcessResult made = pcmachine({"create", dir, "--drive", "c=3x2x17", "--image", "c=" + image.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<std::string> got = lines(tracks(dir).out);
+    ASSERT_EQ(got.size(), 9u);
+    EXPECT_EQ(got[1], "cylinder 0 head 0: format unknown; Surface Analysis: good");
+    EXPECT_EQ(got[6], "cylinder 2 head 1: format unknown; Surface Analysis: good");
+    EXPECT_EQ(got[7], "Surface Analysis: BAD TRACK(S) 0, UNREADABLE TRACK(S) 0, GOOD TRACKS 6");
+    EXPECT_EQ(got[8], "Interleave of most tracks: none (no track whose IDs are known)");
 }
 
 }  // namespace

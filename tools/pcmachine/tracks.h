@@ -14,10 +14,11 @@
 namespace pcmachine::tracks {
 
 // What a track's cell shows. Where several hold, the first of
-// marked_bad, read_defect, format_defect, unformatted, odd_interleave wins:
-// a mark is what reads find first, and damage outlasts any format.
-enum class State { good, marked_bad, read_defect, format_defect, unformatted, odd_interleave };
-inline constexpr int state_count = 6;
+// marked_bad, read_defect, format_defect, unformatted, format_unknown,
+// odd_interleave wins: a mark is what reads find first, and damage
+// outlasts any format.
+enum class State { good, marked_bad, read_defect, format_defect, unformatted, format_unknown, odd_interleave };
+inline constexpr int state_count = 7;
 const char* state_name(State s);  // "good", "marked bad", ...
 
 // What the five reads of a Surface Analysis give on the track.
@@ -40,7 +41,7 @@ struct Track {
     machine::TrackKind kind = machine::TrackKind::formatted;
     std::vector<int> flagged;  // sector numbers whose ID carries the bad flag
     std::vector<int> missing;  // sector numbers 1..sectors no ID carries
-    std::optional<int> interleave;  // nullopt unformatted; `irregular`
+    std::optional<int> interleave;  // nullopt unformatted or format unknown; `irregular`
     bool odd_interleave = false;
     std::vector<machine::DefectSpec> defects;  // read and format defects on it
     SurfaceReads reads;
@@ -58,7 +59,7 @@ struct Survey {
     std::vector<Track> tracks;  // those not plain good, cylinder then head
     std::vector<machine::DefectSpec> drive_defects;  // recalibration
 
-    uint32_t formatted = 0;          // tracks with IDs
+    uint32_t formatted = 0;          // tracks whose IDs are known
     std::optional<int> interleave;   // of most tracks with IDs
     std::vector<std::pair<int, uint32_t>> interleaves;  // tracks by interleave, most first
 

@@ -44,6 +44,7 @@ std::string track_findings(const Survey& s, const Track& x) {
                         sector_ranges(x.flagged) + " flagged");
     for (const machine::DefectSpec& d : x.defects) parts.push_back(defect_text(d));
     if (x.kind == machine::TrackKind::unformatted) parts.push_back("unformatted");
+    if (x.kind == machine::TrackKind::format_unknown) parts.push_back("format unknown");
     if (!x.missing.empty())
         parts.push_back(std::string(x.missing.size() == 1 ? "sector " : "sectors ") + sector_ranges(x.missing) +
                         " missing");
@@ -112,7 +113,7 @@ std::string surface_summary(const Survey& s) {
 }
 
 std::string interleave_summary(const Survey& s) {
-    if (!s.interleave) return "none (no track has IDs)";
+    if (!s.interleave) return "none (no track whose IDs are known)";
     std::string text = interleave_name(*s.interleave) + " (" + std::to_string(s.interleaves.front().second) +
                        " of " + plural(s.formatted, "track", "tracks") + " with IDs";
     for (size_t i = 1; i < s.interleaves.size(); ++i)

@@ -73,7 +73,9 @@ Track describe(const machine::TrackRecord& t, uint16_t cylinder, uint8_t head, i
     x.cylinder = cylinder;
     x.head = head;
     x.kind = t.kind;
-    if (t.kind == machine::TrackKind::unformatted) return x;
+    // An adopted image's tracks hold IDs that stand in for ones nobody
+    // recorded: they say nothing of marks or interleave.
+    if (t.kind == machine::TrackKind::unformatted || t.kind == machine::TrackKind::format_unknown) return x;
     for (int n = 1; n <= sectors; ++n) {
         const machine::SectorId* id = t.find(uint8_t(n));
         if (!id)
@@ -93,6 +95,7 @@ State state_of(const Track& x) {
     if (has(machine::DefectOp::read)) return State::read_defect;
     if (has(machine::DefectOp::format)) return State::format_defect;
     if (x.kind == machine::TrackKind::unformatted) return State::unformatted;
+    if (x.kind == machine::TrackKind::format_unknown) return State::format_unknown;
     if (x.odd_interleave) return State::odd_interleave;
     return State::good;
 }
@@ -194,6 +197,7 @@ const char* state_name(State s) {
     case State::read_defect: return "read defect";
     case State::format_defect: return "format defect";
     case State::unformatted: return "unformatted";
+    case State::format_unknown: return "format unknown";
     case State::odd_interleave: return "odd interleave";
     }
     return "";

@@ -15,8 +15,8 @@ constexpr int max_band_cylinders = 256;
 constexpr int left = 48;          // head numbers
 constexpr int top = 76;           // title lines
 constexpr int band_gap = 30;      // cylinder numbers under each band
-constexpr int legend_pitch = 210;
-constexpr int legend_columns = 3;
+constexpr int legend_pitch = 200;
+constexpr int legend_columns = 4;
 constexpr const char* font = "font-family=\"sans-serif\"";
 
 // Bands of equal width in whole tens of cylinders.
@@ -49,6 +49,7 @@ const char* state_colour(State s) {
     case State::read_defect: return "#fd8d3c";
     case State::format_defect: return "#8c6bb1";
     case State::unformatted: return "#d4d4d4";
+    case State::format_unknown: return "#e6c229";
     case State::odd_interleave: return "#3182bd";
     }
     return "#000000";
