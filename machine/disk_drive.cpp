@@ -69,6 +69,7 @@ std::span<const uint8_t> DiskDrive::filled(std::span<const uint8_t> fill, int tr
     const bool same = std::equal(fill.begin(), fill.begin() + sector_bytes, fill_pattern_.begin());
     if (!same || fill_.size() < bytes) {
         std::copy_n(fill.begin(), sector_bytes, fill_pattern_.begin());
+        fill_is_zero_ = std::all_of(fill_pattern_.begin(), fill_pattern_.end(), [](uint8_t b) { return b == 0; });
         fill_.resize(std::max(fill_.size(), bytes));
         for (size_t at = 0; at < fill_.size(); at += sector_bytes)
             std::memcpy(fill_.data() + at, fill_pattern_.data(), sector_bytes);
@@ -80,7 +81,8 @@ uint8_t DiskDrive::format(uint16_t cylinder, uint8_t head, const TrackRecord& id
     if (!has_track(cylinder, head)) return disk_status::seek_failed;
     if (uint8_t status = defects_.format(cylinder, head)) return status;
     note_writing();
-    if (!image_.write(geometry_.sector_offset(cylinder, head, 1), filled(fill, 1)))
+    const std::span<const uint8_t> data = filled(fill, 1);
+    if (!image_.write(geometry_.sector_offset(cylinder, head, 1), data, fill_is_zero_))
         return disk_status::controller_failure;
     if (!store_.put(geometry_.track_index(cylinder, head), ids)) return disk_status::controller_failure;
     return disk_status::ok;
@@ -94,7 +96,8 @@ uint8_t DiskDrive::format_cylinder(uint16_t cylinder, const TrackRecord& ids, st
         ++heads;
     if (heads == 0) return status;
     note_writing();
-    if (!image_.write(geometry_.sector_offset(cylinder, 0, 1), filled(fill, heads)))
+    const std::span<const uint8_t> data = filled(fill, heads);
+    if (!image_.write(geometry_.sector_offset(cylinder, 0, 1), data, fill_is_zero_))
         return disk_status::controller_failure;
     std::array<TrackRecord, 16> records;
     std::fill_n(records.begin(), heads, ids);

@@ -94,6 +94,7 @@ private:
     DiskImage image_;
     DiskDefects defects_;
     std::array<uint8_t, sector_bytes> fill_pattern_{};
+    bool fill_is_zero_ = true;
     std::vector<uint8_t> fill_;  // fill_pattern_ over as many tracks as were asked for
     ImageChange change_at_open_ = ImageChange::unknown;
 };

@@ -210,16 +210,25 @@ DiskImage::~DiskImage() {
 }
 
 namespace {
-constexpr uint64_t read_ahead_bytes = 1 << 20;
-}
+// A downward walk asks for this many megabytes below the one it reads, so
+// the device always has work queued, as the kernel's read-ahead keeps it
+// for an upward one.
+constexpr uint64_t read_ahead_window = 1 << 20;
+constexpr uint64_t read_ahead_windows = 16;
+}  // namespace
 
 void DiskImage::read_ahead(uint64_t offset) {
     const bool down = offset < last_read_;
     last_read_ = offset;
-    const uint64_t window = offset / read_ahead_bytes;
-    if (!down || window == 0 || advised_ == window - 1) return;
-    advised_ = window - 1;
-    ::posix_fadvise(fd_, off_t(advised_ * read_ahead_bytes), off_t(read_ahead_bytes), POSIX_FADV_WILLNEED);
+    if (!down) return;
+    const uint64_t window = offset / read_ahead_window;
+    const uint64_t lowest = window > read_ahead_windows ? window - read_ahead_windows : 0;
+    // A walk that starts afresh, or jumps past what was asked for.
+    if (advised_ > window || advised_ + read_ahead_windows < window) advised_ = window;
+    while (advised_ > lowest) {
+        --advised_;
+        ::posix_fadvise(fd_, off_t(advised_ * read_ahead_window), off_t(read_ahead_window), POSIX_FADV_WILLNEED);
+    }
 }
 
 bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) {
@@ -261,8 +270,11 @@ std::optional<ImageStamp> DiskImage::stamp() const {
 }
 
 bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in) {
+    return write(offset, in, !in.empty() && in[0] == 0 && std::memcmp(in.data(), in.data() + 1, in.size() - 1) == 0);
+}
+
+bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) {
     if (in.empty()) return true;
-    const bool zeros = in[0] == 0 && std::memcmp(in.data(), in.data() + 1, in.size() - 1) == 0;
     const uint64_t end = offset + in.size();
     if (!zeros) {
         // Data written into the known hole ends what is known of it.

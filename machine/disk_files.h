@@ -60,12 +60,14 @@ public:
 
     // Reads go through a shared read-only mapping of the image where the
     // host gives one (the page cache itself, no copy through a call), and
-    // ask the kernel ahead for the next megabyte in the direction the reads
-    // walk, which its own read-ahead only does upwards.
+    // ask the kernel ahead for the megabytes below when the reads walk
+    // down, which its own read-ahead only does for a walk upwards.
     bool read(uint64_t offset, std::span<uint8_t> out);
     // Data that is all zeros over a hole is not written: the hole reads
     // as those zeros, and a sparse image stays sparse.
     bool write(uint64_t offset, std::span<const uint8_t> in);
+    // The same for data the caller knows to be all zeros, or not.
+    bool write(uint64_t offset, std::span<const uint8_t> in, bool zeros);
 
     // Forgets what it knows of the file's holes, which someone else may
     // fill while the program waits.
@@ -82,7 +84,7 @@ private:
     const uint8_t* map_ = nullptr;  // the first `mapped_` bytes, or none
     uint64_t mapped_ = 0;
     uint64_t last_read_ = 0;
-    uint64_t advised_ = UINT64_MAX;  // the megabyte last asked for
+    uint64_t advised_ = UINT64_MAX;  // the lowest megabyte asked for
     // One stretch of the image known to be a hole, or data, as the last
     // look found it; [0, 0) when nothing is known.
     uint64_t extent_begin_ = 0, extent_end_ = 0;

@@ -42,10 +42,8 @@ bool Keyboard::break_waiting() {
     // type-ahead the host holds.
     Keystroke key;
     while (host_.poll_key(key)) push(key);
-    if (break_raised_) return true;
-    for (const Keystroke& k : queue_)
-        if (k.ctrl_break) return true;
-    return false;
+    // A Ctrl-Break empties the queue before it goes in: one waiting is first.
+    return break_raised_ || (!queue_.empty() && queue_.front().ctrl_break);
 }
 
 void Keyboard::flush() {

@@ -171,7 +171,12 @@ void Trace::Line::append_number(long long value) {
 }
 
 void Trace::Line::begin(Device d) {
-    text_ = t_->depth_ < int(t_->scratch_.size()) ? &t_->scratch_[size_t(t_->depth_)] : &own_;
+    if (t_->depth_ < int(t_->scratch_.size())) {
+        text_ = &t_->scratch_[size_t(t_->depth_)];
+    } else {
+        own_ = std::make_unique<std::string>();
+        text_ = own_.get();
+    }
     ++t_->depth_;
     size_ = 0;
     append("{\"dev\":");

@@ -103,7 +103,7 @@ public:
         Trace* t_;
         std::string* text_ = nullptr;
         size_t size_ = 0;
-        std::string own_;  // when lines nest deeper than the trace's scratch
+        std::unique_ptr<std::string> own_;  // when lines nest deeper than the trace's scratch
     };
 
     Line line(Device d) { return Line(*this, d); }
