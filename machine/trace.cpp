@@ -179,8 +179,13 @@ void Trace::Line::begin(Device d) {
     }
     ++t_->depth_;
     size_ = 0;
-    append("{\"dev\":");
-    append_string(device_name(d));
+    // `{"dev":"disk"` and the like, made once.
+    static const std::array<std::string, names.size()> starts = [] {
+        std::array<std::string, names.size()> all;
+        for (size_t i = 0; i < names.size(); ++i) all[i] = "{\"dev\":\"" + std::string(names[i]) + "\"";
+        return all;
+    }();
+    append(starts[size_t(d)]);
 }
 
 void Trace::Line::end() {
