@@ -10,6 +10,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -29,7 +30,21 @@ namespace host {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The host's coarse monotonic clock, a few milliseconds fine: it is read
+// at nearly every machine call during work, and costs a fraction of the
+// precise one there.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+    }
+};
 constexpr auto refresh_interval = std::chrono::milliseconds(30);
 constexpr auto poll_interval = std::chrono::milliseconds(5);
 

@@ -176,6 +176,34 @@ TEST_F(Process, TraceFileHoldsOnlyTheChosenDevices) {
     EXPECT_GT(n, 0);
 }
 
+// The trace file is written in large pieces; whatever way the program
+// ends, it holds the line of the last call, whole.
+TEST_F(Process, TraceFileIsCompleteHoweverTheProgramEnds) {
+    struct Case {
+        std::string program, keys;
+        int status;
+        std::string last_line;
+    };
+    const Case cases[] = {
+        {"diskprep", "0<Enter>", 0, "{\"dev\":\"dos\",\"ah\":76,\"al\":0}"},
+        {"diskprep", "<Ctrl-C>", 130, "{\"dev\":\"dos\",\"ah\":10,\"capacity\":3}"},
+        {"diskprep", "2<Enter>", 124, "{\"dev\":\"dos\",\"ah\":10,\"capacity\":2}"},
+        {"setup", "<Esc>Y", 0, "{\"dev\":\"system\",\"event\":\"restart\"}"},
+    };
+    const fs::path trace = pc.dir() / "trace.jsonl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.keys);
+        auto r = run_process(testsupport::built_program(c.program),
+                             {"--machine", dir(), "--keys", c.keys, "--trace", trace.string()});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::vector<std::string> got = testsupport::lines(read_file(trace));
+        ASSERT_GT(got.size(), 100u);
+        EXPECT_EQ(got.back(), c.last_line);
+        EXPECT_EQ(read_file(trace).back(), '\n');
+        for (const std::string& line : got) EXPECT_TRUE(line.starts_with("{\"dev\":\"") && line.ends_with("}")) << line;
+    }
+}
+
 TEST_F(Process, OutputFileThatCannotBeWrittenIsRefused) {
     const auto before = contents(pc.dir());
     auto r = run_process(diskprep, {"--machine", dir(), "--keys", "0<Enter>", "--trace", (pc.dir() / "no/such/trace").string()});
