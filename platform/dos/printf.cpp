@@ -25,7 +25,7 @@ struct Out {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false;
     int width = 0;
 };
@@ -34,13 +34,13 @@ void pad(Out& out, int n, char with) {
     for (; n > 0; --n) out.put(with);
 }
 
-void put_text(Out& out, const Spec& spec, const char* text, int len) {
-    if (!spec.left) pad(out, spec.width - len, ' ');
+void put_text(Out& out, const Conversion& conv, const char* text, int len) {
+    if (!conv.left) pad(out, conv.width - len, ' ');
     for (int i = 0; i < len; ++i) out.put(text[i]);
-    if (spec.left) pad(out, spec.width - len, ' ');
+    if (conv.left) pad(out, conv.width - len, ' ');
 }
 
-void put_number(Out& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base, bool upper) {
+void put_number(Out& out, const Conversion& conv, uint32_t magnitude, bool negative, unsigned base, bool upper) {
     char digits[12];
     int n = 0;
     do {
@@ -49,15 +49,15 @@ void put_number(Out& out, const Spec& spec, uint32_t magnitude, bool negative, u
         magnitude /= base;
     } while (magnitude != 0);
     const int len = n + (negative ? 1 : 0);
-    if (spec.left || !spec.zero) {
-        if (!spec.left) pad(out, spec.width - len, ' ');
+    if (conv.left || !conv.zero) {
+        if (!conv.left) pad(out, conv.width - len, ' ');
         if (negative) out.put('-');
     } else {
         if (negative) out.put('-');
-        pad(out, spec.width - len, '0');
+        pad(out, conv.width - len, '0');
     }
     while (n > 0) out.put(digits[--n]);
-    if (spec.left) pad(out, spec.width - len, ' ');
+    if (conv.left) pad(out, conv.width - len, ' ');
 }
 
 }  // namespace
@@ -71,30 +71,30 @@ int std_printf(const char* format, ...) {
             out.put(*p);
             continue;
         }
-        Spec spec;
-        for (++p; *p == '-' || *p == '0'; ++p) (*p == '-' ? spec.left : spec.zero) = true;
-        for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+        Conversion conv;
+        for (++p; *p == '-' || *p == '0'; ++p) (*p == '-' ? conv.left : conv.zero) = true;
+        for (; *p >= '0' && *p <= '9'; ++p) conv.width = conv.width * 10 + (*p - '0');
         while (*p == 'l' || *p == 'h') ++p;  // int and long are both 32 bits here
         switch (*p) {
         case 'd':
         case 'i': {
             const int32_t v = va_arg(args, int32_t);
-            put_number(out, spec, v < 0 ? 0u - uint32_t(v) : uint32_t(v), v < 0, 10, false);
+            put_number(out, conv, v < 0 ? 0u - uint32_t(v) : uint32_t(v), v < 0, 10, false);
             break;
         }
-        case 'u': put_number(out, spec, va_arg(args, uint32_t), false, 10, false); break;
-        case 'x': put_number(out, spec, va_arg(args, uint32_t), false, 16, false); break;
-        case 'X': put_number(out, spec, va_arg(args, uint32_t), false, 16, true); break;
+        case 'u': put_number(out, conv, va_arg(args, uint32_t), false, 10, false); break;
+        case 'x': put_number(out, conv, va_arg(args, uint32_t), false, 16, false); break;
+        case 'X': put_number(out, conv, va_arg(args, uint32_t), false, 16, true); break;
         case 'c': {
             const char ch = char(va_arg(args, int));
-            put_text(out, spec, &ch, 1);
+            put_text(out, conv, &ch, 1);
             break;
         }
         case 's': {
             const char* s = va_arg(args, const char*);
             int len = 0;
             while (s[len] != '\0') ++len;
-            put_text(out, spec, s, len);
+            put_text(out, conv, s, len);
             break;
         }
         case '\0': --p; break;  // a lone '%' at the end

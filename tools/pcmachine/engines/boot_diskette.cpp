@@ -137,11 +137,11 @@ protected:
     // The emulator in the person's terminal, opening on the program.
     int run_in_terminal(const EngineRun& run, const std::vector<std::string>& argv) {
         if (!::isatty(1)) throw EngineError{name() + " shows the PC in the terminal; standard output is no terminal"};
-        ProcessSpec spec;
-        spec.argv = argv;
-        spec.argv[0] = find_on_path(argv[0]).string();
-        spec.directory = run.work;
-        return run_process(spec, [] { return false; }, std::chrono::hours(24 * 365));
+        ProcessCommand command;
+        command.argv = argv;
+        command.argv[0] = find_on_path(argv[0]).string();
+        command.directory = run.work;
+        return run_process(command, [] { return false; }, std::chrono::hours(24 * 365));
     }
 
     static void need(const std::string& program) {

@@ -50,13 +50,13 @@ public:
         }
         const fs::path conf = write_config(run, c, true);
         const fs::path screens = c / "PCSCREEN.BIN";
-        ProcessSpec spec;
-        spec.argv = {dosbox.string(), "-conf", conf.string(), "-noconsole"};
-        spec.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + run.work.string()};
-        spec.log = run.work / "dosbox.log";
-        spec.directory = run.work;
-        run_process(spec, [&] { return has_end_record(read_file(screens)); }, run_limit);
-        return {read_file(screens), log_tail(spec.log, 10)};
+        ProcessCommand command;
+        command.argv = {dosbox.string(), "-conf", conf.string(), "-noconsole"};
+        command.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + run.work.string()};
+        command.log = run.work / "dosbox.log";
+        command.directory = run.work;
+        run_process(command, [&] { return has_end_record(read_file(screens)); }, run_limit);
+        return {read_file(screens), log_tail(command.log, 10)};
     }
 
     int run_for_person(const EngineRun& run) override {
@@ -68,11 +68,11 @@ public:
                               "WAYLAND_DISPLAY is set; give --keys or --keys-file to run it headless"};
         const fs::path c = prepare(run);
         const fs::path conf = write_config(run, c, false);
-        ProcessSpec spec;
-        spec.argv = {dosbox.string(), "-conf", conf.string()};
-        spec.env = {"HOME=" + run.work.string()};
-        spec.directory = run.work;
-        return run_process(spec, [] { return false; }, std::chrono::hours(24 * 365));
+        ProcessCommand command;
+        command.argv = {dosbox.string(), "-conf", conf.string()};
+        command.env = {"HOME=" + run.work.string()};
+        command.directory = run.work;
+        return run_process(command, [] { return false; }, std::chrono::hours(24 * 365));
     }
 
 private:

@@ -51,21 +51,21 @@ void end_child(pid_t pid) {
 
 }  // namespace
 
-int run_process(const ProcessSpec& spec, const std::function<bool()>& done, std::chrono::seconds limit) {
+int run_process(const ProcessCommand& command, const std::function<bool()>& done, std::chrono::seconds limit) {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-    for (const std::string& e : spec.env) env_strings.push_back(e);
+    for (const std::string& e : command.env) env_strings.push_back(e);
     std::vector<char*> envp, argv;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = spec.argv;
+    std::vector<std::string> args = command.argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     int log_fd = -1;
-    if (!spec.log.empty()) {
-        log_fd = ::open(spec.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (log_fd < 0) throw EngineError{spec.log.string() + ": " + std::strerror(errno)};
+    if (!command.log.empty()) {
+        log_fd = ::open(command.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (log_fd < 0) throw EngineError{command.log.string() + ": " + std::strerror(errno)};
     }
     const pid_t pid = ::fork();
     if (pid < 0) throw EngineError{std::string("cannot start ") + args[0] + ": " + std::strerror(errno)};
@@ -76,7 +76,7 @@ int run_process(const ProcessSpec& spec, const std::function<bool()>& done, std:
         }
         const int null_fd = ::open("/dev/null", O_RDONLY);
         if (null_fd >= 0) ::dup2(null_fd, 0);
-        if (!spec.directory.empty() && ::chdir(spec.directory.c_str()) != 0) ::_exit(127);
+        if (!command.directory.empty() && ::chdir(command.directory.c_str()) != 0) ::_exit(127);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

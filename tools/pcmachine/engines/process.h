@@ -11,7 +11,7 @@ namespace pcmachine {
 // The program's path on $PATH, or empty.
 std::filesystem::path find_on_path(const std::string& program);
 
-struct ProcessSpec {
+struct ProcessCommand {
     std::vector<std::string> argv;
     std::vector<std::string> env;     // NAME=VALUE added to ours
     std::filesystem::path log;        // standard output and error; empty: ours
@@ -22,7 +22,7 @@ struct ProcessSpec {
 // run is over, when it is ended with SIGTERM (SIGKILL a second later).
 // Gives its exit status, or -1 when it was ended. Throws EngineError when
 // it cannot start or is still running after `limit`.
-int run_process(const ProcessSpec& spec, const std::function<bool()>& done, std::chrono::seconds limit);
+int run_process(const ProcessCommand& command, const std::function<bool()>& done, std::chrono::seconds limit);
 
 // The last lines of a log file, for a failure message.
 std::string log_tail(const std::filesystem::path& log, int lines);
