@@ -30,7 +30,8 @@ constexpr uint16_t default_base_kb = 640;
 constexpr uint16_t default_extended_kb = 384;
 
 [[noreturn]] void write_fault(const fs::path& p, int e) {
-    throw machine::LoadError{p.string(), std::string("cannot be written (") + std::strerror(e) + ")"};
+    throw machine::LoadError{machine::LoadError::cannot_access, p,
+                             std::string("cannot be written (") + std::strerror(e) + ")"};
 }
 
 // Writes a file that does not exist yet, whole or not at all: the bytes go
@@ -106,7 +107,7 @@ CreateOptions default_create_options() {
 void create_default_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) throw machine::LoadError{dir.string(), "cannot be made (" + ec.message() + ")"};
+    if (ec) throw machine::LoadError{machine::LoadError::cannot_access, dir, "cannot be made (" + ec.message() + ")"};
     // An owner's machine.toml already there is kept, and so is its format:
     // the default marks belong to the default drive only.
     if (fs::symlink_status(dir / machine_toml_name, ec).type() != fs::file_type::not_found) {
@@ -171,7 +172,9 @@ bool write_new_machine_toml(const machine::MachineConfig& config) {
 static void make_parent(const fs::path& p) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
-    if (ec) throw machine::LoadError{p.parent_path().string(), "cannot be made (" + ec.message() + ")"};
+    if (ec)
+        throw machine::LoadError{machine::LoadError::cannot_access, p.parent_path(),
+                                 "cannot be made (" + ec.message() + ")"};
 }
 
 void create_missing_state(const machine::MachineConfig& config, const CreateOptions& options) {

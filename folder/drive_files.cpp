@@ -17,8 +17,9 @@ void create_drive_files(const DriveSpec& drive_spec, uint8_t model, std::optiona
     std::vector<bool> bad(g.tracks());
     for (const TrackRef& t : marked_bad) {
         if (t.cylinder >= g.cylinders || t.head >= g.heads)
-            throw LoadError{file_label(drive_spec.track_store), "track " + std::to_string(t.cylinder) + "/" +
-                                                              std::to_string(t.head) + " is not on the drive"};
+            throw LoadError{
+                LoadError::bad_config, drive_spec.track_store,
+                "track " + std::to_string(t.cylinder) + "/" + std::to_string(t.head) + " is not on the drive"};
         bad[g.track_index(t.cylinder, t.head)] = true;
     }
     create_image(drive_spec.image, g.image_bytes());

@@ -271,22 +271,24 @@ std::string syntax_fault(std::string_view text, const toml::parse_error& e) {
 }  // namespace
 
 machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path& dir) {
-    const std::string file = (dir / machine_toml_name).string();
+    const fs::path file = dir / machine_toml_name;
     std::error_code ec;
     // weakly: a folder about to be made is checked before it exists.
     fs::path root = fs::weakly_canonical(fs::absolute(dir), ec);
-    if (ec) throw machine::LoadError{dir.string(), "the folder cannot be opened (" + ec.message() + ")"};
+    if (ec)
+        throw machine::LoadError{machine::LoadError::cannot_access, dir,
+                                 "the folder cannot be opened (" + ec.message() + ")"};
     toml::table t;
     try {
-        t = toml::parse(text, file);
+        t = toml::parse(text, file.string());
     } catch (const toml::parse_error& e) {
-        throw machine::LoadError{file, syntax_fault(text, e)};
+        throw machine::LoadError{machine::LoadError::bad_config, file, syntax_fault(text, e)};
     }
     try {
         machine::MachineConfig c = from_table(t, root);
         return c;
     } catch (const Fault& f) {
-        throw machine::LoadError{file, f.text};
+        throw machine::LoadError{machine::LoadError::bad_config, file, f.text};
     }
 }
 
@@ -294,19 +296,21 @@ machine::MachineConfig load_folder(const fs::path& dir) {
     const fs::path file = dir / machine_toml_name;
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
-        throw machine::LoadError{dir.string(), fs::exists(dir, ec) ? "is not a folder" : "missing"};
+        throw fs::exists(dir, ec) ? machine::LoadError{machine::LoadError::damaged, dir, "is not a folder"}
+                                  : machine::LoadError{machine::LoadError::missing, dir, "missing"};
     // A folder or a pipe would read as an empty machine, or wait forever.
     if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
-        throw machine::LoadError{file.string(), "is not a file"};
+        throw machine::LoadError{machine::LoadError::damaged, file, "is not a file"};
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         int e = errno;
-        if (!fs::exists(file, ec)) throw machine::LoadError{file.string(), "missing"};
-        throw machine::LoadError{file.string(), std::string("cannot be read (") + std::strerror(e) + ")"};
+        if (!fs::exists(file, ec)) throw machine::LoadError{machine::LoadError::missing, file, "missing"};
+        throw machine::LoadError{machine::LoadError::cannot_access, file,
+                                 std::string("cannot be read (") + std::strerror(e) + ")"};
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw machine::LoadError{file.string(), "cannot be read"};
+    if (in.bad()) throw machine::LoadError{machine::LoadError::cannot_access, file, "cannot be read"};
     return parse_machine_toml(text.str(), dir);
 }
 

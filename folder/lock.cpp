@@ -30,15 +30,18 @@ FolderLock::FolderLock(const fs::path& dir) {
     }
     if (fd_ < 0) {
         int e = errno;
-        if (e == ENOENT && !fs::is_directory(dir)) throw machine::LoadError{dir.string(), "missing"};
-        throw machine::LoadError{p.string(), std::string("cannot be opened (") + std::strerror(e) + ")"};
+        if (e == ENOENT && !fs::is_directory(dir))
+            throw machine::LoadError{machine::LoadError::missing, dir, "missing"};
+        throw machine::LoadError{machine::LoadError::cannot_access, p,
+                                 std::string("cannot be opened (") + std::strerror(e) + ")"};
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         ::close(fd_);
         fd_ = -1;
-        if (e == EWOULDBLOCK) throw machine::LoadError{dir.string(), "in use by another program"};
-        throw machine::LoadError{p.string(), std::string("cannot be locked (") + std::strerror(e) + ")"};
+        if (e == EWOULDBLOCK) throw machine::LoadError{machine::LoadError::in_use, dir, "in use by another program"};
+        throw machine::LoadError{machine::LoadError::cannot_access, p,
+                                 std::string("cannot be locked (") + std::strerror(e) + ")"};
     }
     if (made) made_ = p;
 }

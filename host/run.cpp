@@ -17,6 +17,7 @@
 #include "folder/escaped.h"
 #include "host/exit_status.h"
 #include "folder/folder.h"
+#include "folder/refusal.h"
 #include "host/keys.h"
 #include "host/options.h"
 #include "host/output_file.h"
@@ -125,7 +126,8 @@ bool make_default_if_missing(const MachineDir& where, std::optional<FolderLock>&
     if (!where.is_default || fs::exists(fs::symlink_status(where.dir / machine_toml_name, ec))) return false;
     if (fs::exists(where.dir, ec) && !folder::holds_only_first_use_leftovers(where.dir)) return false;  // load will say why
     fs::create_directories(where.dir, ec);
-    if (ec) throw machine::LoadError{where.dir.string(), "cannot be made (" + ec.message() + ")"};
+    if (ec)
+        throw machine::LoadError{machine::LoadError::cannot_access, where.dir, "cannot be made (" + ec.message() + ")"};
     lock.emplace(where.dir);
     if (fs::exists(fs::symlink_status(where.dir / machine_toml_name, ec)) ||
         !folder::holds_only_first_use_leftovers(where.dir))
@@ -151,19 +153,6 @@ std::string env_or_empty(const char* name) {
     if (std::string_view(name) == "HOME")
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "";
-}
-
-// The line for a folder that does not load: the file (with the folder
-// where the machine named it bare), the fault, and for a missing file the
-// command that makes it.
-std::string load_error_line(const machine::LoadError& e, const MachineDir& where) {
-    const bool bare = e.file != where.dir.string() && !std::filesystem::path(e.file).has_parent_path();
-    const std::string file = bare ? (where.dir / e.file).string() : e.file;
-    std::string line = file + ": " + e.fault;
-    if (e.fault != "missing") return line;
-    const bool no_machine = e.file == where.dir.string() || e.file == (where.dir / machine_toml_name).string();
-    if (no_machine) return line + " (pcmachine create " + where.dir.string() + " makes a machine there)";
-    return line + " (pcmachine create " + where.dir.string() + " makes the missing state files)";
 }
 
 int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
@@ -285,7 +274,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             trace_out.discard();
             screen_out.discard();
         }
-        refuse(name, load_error_line(e, where));
+        refuse(name, folder::refusal_line(e, where.dir, folder::MakeHint::folder_and_files));
         return exit_folder;
     } catch (const std::exception& e) {
         if (!started) {

@@ -29,8 +29,6 @@ using namespace std::chrono;
 // 0000-9999) can write; anything beyond is a damaged file.
 constexpr int64_t offset_limit = int64_t(10000) * 366 * 86400;
 
-std::string label(const std::filesystem::path& p) { return p.filename().string(); }
-
 // The clock's field behind each clock register of the CMOS.
 struct RegisterField {
     uint8_t index;
@@ -68,13 +66,14 @@ int64_t load_clock_offset(const std::filesystem::path& file) {
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, size_t(n));
     ::close(fd);
-    if (n < 0) throw LoadError{label(file), "cannot be read"};
+    if (n < 0) throw LoadError{LoadError::cannot_access, file, "cannot be read"};
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     int64_t value = 0;
     auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || err != std::errc{} || end != text.data() + text.size())
-        throw LoadError{label(file), "not a clock offset (a number of seconds)"};
-    if (value > offset_limit || value < -offset_limit) throw LoadError{label(file), "clock offset out of range"};
+        throw LoadError{LoadError::damaged, file, "not a clock offset (a number of seconds)"};
+    if (value > offset_limit || value < -offset_limit)
+        throw LoadError{LoadError::damaged, file, "clock offset out of range"};
     return value;
 }
 

@@ -19,16 +19,14 @@ namespace machine {
 namespace {
 namespace cmos = platform::cmos;
 
-std::string label(const std::filesystem::path& p) { return p.filename().string(); }
 }  // namespace
 
 std::unique_ptr<Storage> open_cmos_file(const std::filesystem::path& file) {
-    const std::string name = label(file);
     auto storage = std::make_unique<FileStorage>(file);
     if (storage->size() != Cmos::size)
-        throw LoadError{name, "is " + std::to_string(storage->size()) + " bytes, 64 expected"};
+        throw LoadError{LoadError::damaged, file, "is " + std::to_string(storage->size()) + " bytes, 64 expected"};
     std::array<uint8_t, Cmos::size> regs{};
-    if (!storage->read(0, regs)) throw LoadError{name, "cannot be read"};
+    if (!storage->read(0, regs)) throw LoadError{LoadError::cannot_access, file, "cannot be read"};
     return storage;
 }
 

@@ -65,9 +65,19 @@ struct MachineConfig {
     std::optional<std::chrono::sys_seconds> fixed_clock;
 };
 
-// A state file that does not load: names the file and the fault.
+// A folder that does not load: what kind of fault, the file by its full
+// path, and the fault as the refusal line words it. The kind is what a
+// caller acts on (a missing file gets the command that makes it).
 struct LoadError {
-    std::string file;
+    enum Kind {
+        missing,        // the file or folder is not there
+        in_use,         // another program holds the folder
+        bad_config,     // machine.toml names no machine this can be
+        damaged,        // a state file is there but not what it must be
+        cannot_access,  // the system refuses to read, write or make it
+    };
+    Kind kind;
+    std::filesystem::path file;
     std::string fault;
 };
 

@@ -111,50 +111,55 @@ bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
 
 std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g,
                                        ImageNote* note) {
-    const std::string name = file_label(path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw LoadError{name, "cannot be read: " + errno_text()};
+    if (::fstat(fd, &st) != 0) throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     uint64_t want = track_store_header_bytes + uint64_t(g.tracks()) * track_record_bytes;
-    if (uint64_t(st.st_size) < track_store_header_bytes) throw LoadError{name, "too short for a track store"};
+    if (uint64_t(st.st_size) < track_store_header_bytes)
+        throw LoadError{LoadError::damaged, path, "too short for a track store"};
 
     uint8_t h[track_store_header_bytes];
-    if (!read_all(fd, 0, h, sizeof h)) throw LoadError{name, "cannot be read: " + errno_text()};
-    if (std::memcmp(h, store_magic, sizeof store_magic) != 0) throw LoadError{name, "not a track store"};
+    if (!read_all(fd, 0, h, sizeof h))
+        throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
+    if (std::memcmp(h, store_magic, sizeof store_magic) != 0)
+        throw LoadError{LoadError::damaged, path, "not a track store"};
     const uint32_t version = get_u32(h + 8);
     if (version != store_version && version != first_store_version)
-        throw LoadError{name, "track store version " + std::to_string(version) + " not known"};
+        throw LoadError{LoadError::damaged, path, "track store version " + std::to_string(version) + " not known"};
     if (note) {
         *note = {};
         const uint8_t record = h[note_record_at];
         if (version == store_version && record <= uint8_t(ImageRecord::writing))
             *note = {ImageRecord(record), {get_u64(h + note_bytes_at), int64_t(get_u64(h + note_modified_at))}};
     }
-    if (get_u32(h + 16) != track_record_bytes) throw LoadError{name, "track store record size wrong"};
+    if (get_u32(h + 16) != track_record_bytes)
+        throw LoadError{LoadError::damaged, path, "track store record size wrong"};
     DiskGeometry stored{get_u16(h + 12), h[14], h[15]};
     if (stored != g)
-        throw LoadError{name, "track store geometry " + geometry_text(stored) + " differs from machine.toml (" +
-                                  geometry_text(g) + ")"};
+        throw LoadError{
+            LoadError::damaged, path,
+            "track store geometry " + geometry_text(stored) + " differs from machine.toml (" + geometry_text(g) + ")"};
     if (uint64_t(st.st_size) != want)
-        throw LoadError{name, "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) +
-                                  " expected"};
+        throw LoadError{
+            LoadError::damaged, path,
+            "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) + " expected"};
 
     std::vector<TrackRecord> tracks(g.tracks());
     if (!read_all(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
                   size_t(g.tracks()) * track_record_bytes))
-        throw LoadError{name, "cannot be read: " + errno_text()};
+        throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     for (uint32_t i = 0; i < g.tracks(); ++i)
         if (!valid_record(tracks[i], g))
-            throw LoadError{name, "damaged track record for cylinder " + std::to_string(i / g.heads) + " head " +
-                                      std::to_string(i % g.heads)};
+            throw LoadError{LoadError::damaged, path,
+                            "damaged track record for cylinder " + std::to_string(i / g.heads) + " head " +
+                                std::to_string(i % g.heads)};
     return tracks;
 }
 
 // Makes `path` from a file filled by `fill`, never replacing an existing file.
 void create_beside(const std::filesystem::path& path, const std::function<bool(int fd)>& fill) {
-    const std::string name = file_label(path);
     const std::filesystem::path temp = temporary_name(path);
     int fd = create_temporary(temp);
-    if (fd < 0) throw LoadError{name, "cannot be created: " + errno_text()};
+    if (fd < 0) throw LoadError{LoadError::cannot_access, path, "cannot be created: " + errno_text()};
     bool ok = fill(fd);
     std::string fault = ok ? "" : errno_text();
     ::close(fd);
@@ -163,12 +168,10 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
         fault = errno_text();
     }
     ::unlink(temp.c_str());
-    if (!ok) throw LoadError{name, "cannot be created: " + fault};
+    if (!ok) throw LoadError{LoadError::cannot_access, path, "cannot be created: " + fault};
 }
 
 }  // namespace
-
-std::string file_label(const std::filesystem::path& path) { return path.filename().string(); }
 
 std::optional<ImageStamp> image_stamp(const std::filesystem::path& image) {
     struct stat st {};
@@ -183,7 +186,7 @@ ImageChange image_change(const ImageNote& note, const std::optional<ImageStamp>&
 
 DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem::path& file) {
     DiskGeometry g{drive_spec.cylinders, drive_spec.heads, drive_spec.sectors};
-    if (!g.valid()) throw LoadError{file_label(file), "impossible geometry " + geometry_text(g)};
+    if (!g.valid()) throw LoadError{LoadError::bad_config, file, "impossible geometry " + geometry_text(g)};
     return g;
 }
 
@@ -193,7 +196,8 @@ DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access a
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
         ::close(fd_);
-        throw LoadError{file_label(path), "image is " + size + " bytes, " + std::to_string(bytes) + " expected"};
+        throw LoadError{LoadError::damaged, path,
+                        "image is " + size + " bytes, " + std::to_string(bytes) + " expected"};
     }
     // Without a mapping (an address space too small, say) reads take pread.
     void* map = bytes > 0 && bytes <= SIZE_MAX ? ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, fd_, 0)

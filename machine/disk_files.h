@@ -18,9 +18,6 @@
 
 namespace machine {
 
-// The name a load error shows for a drive file.
-std::string file_label(const std::filesystem::path& path);
-
 // The drive's geometry; throws LoadError naming `file` when no drive can
 // have it.
 DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem::path& file);

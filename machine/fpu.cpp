@@ -104,19 +104,22 @@ std::optional<FpuFault> parse_fpu_fault(std::string_view name) {
 }
 
 std::unique_ptr<Fpu> make_fpu(Trace& trace, const MachineConfig& config) {
-    const std::string file = (config.folder / "machine.toml").string();
+    const std::filesystem::path file = config.folder / "machine.toml";
     std::optional<FpuFault> fault = parse_fpu_fault(config.fpu_fault);
     if (!fault)
-        throw LoadError{file, "[fpu] fault \"" + config.fpu_fault +
-                                  "\" is not a known fault (compare-unordered, stack-top-stuck, "
-                                  "unmasked-invalid, unmasked-zero-divide, busy-stuck, "
-                                  "error-summary-stuck)"};
+        throw LoadError{LoadError::bad_config, file,
+                        "[fpu] fault \"" + config.fpu_fault +
+                            "\" is not a known fault (compare-unordered, stack-top-stuck, "
+                            "unmasked-invalid, unmasked-zero-divide, busy-stuck, "
+                            "error-summary-stuck)"};
     if (*fault != FpuFault::none && config.fpu_kind != FpuKind::emulated)
-        throw LoadError{file, "[fpu] fault \"" + config.fpu_fault + "\" needs kind \"emulated\""};
+        throw LoadError{LoadError::bad_config, file,
+                        "[fpu] fault \"" + config.fpu_fault + "\" needs kind \"emulated\""};
     switch (config.fpu_kind) {
     case FpuKind::host:
         if (!host_has_x87())
-            throw LoadError{file, "[fpu] kind \"host\": this host has no x87 unit (use \"emulated\")"};
+            throw LoadError{LoadError::bad_config, file,
+                            "[fpu] kind \"host\": this host has no x87 unit (use \"emulated\")"};
         return make_host_fpu(trace);
     case FpuKind::emulated:
         return std::make_unique<EmulatedFpu>(trace, *fault);

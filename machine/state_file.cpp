@@ -13,20 +13,20 @@
 namespace machine {
 
 int open_state_file(const std::filesystem::path& path, int flags) {
-    const std::string name = path.filename().string();
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
-        if (e == ENOENT) throw LoadError{name, "missing"};
+        if (e == ENOENT) throw LoadError{LoadError::missing, path, "missing"};
         // A folder opened for writing: say what it is, not the errno.
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw LoadError{name, "is not a file"};
-        throw LoadError{name, std::string("cannot be opened: ") + std::strerror(e)};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw LoadError{LoadError::damaged, path, "is not a file"};
+        throw LoadError{LoadError::cannot_access, path, std::string("cannot be opened: ") + std::strerror(e)};
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw LoadError{name, "is not a file"};
+        throw LoadError{LoadError::damaged, path, "is not a file"};
     }
     // Reads and writes of a regular file never wait anyway; the flag only
     // kept the open from waiting on a pipe.

@@ -7,8 +7,8 @@
 namespace machine {
 
 // Opens an existing state file with `flags` (O_RDONLY, O_RDWR), never
-// waiting on a pipe or a device; throws LoadError naming the file by its
-// own name: "missing", "is not a file", "cannot be opened: ...".
+// waiting on a pipe or a device; throws LoadError with the file's path:
+// "missing", "is not a file", "cannot be opened: ...".
 int open_state_file(const std::filesystem::path& path, int flags);
 
 // The temporary that new contents of `file` are written to before they

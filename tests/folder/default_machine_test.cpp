@@ -178,7 +178,8 @@ TEST(FolderLock, ASecondHolderIsRefused) {
             folder::FolderLock second(tmp.path());
             FAIL() << "locked twice";
         } catch (const machine::LoadError& e) {
-            EXPECT_EQ(e.file, tmp.path().string());
+            EXPECT_EQ(e.kind, machine::LoadError::in_use);
+            EXPECT_EQ(e.file, tmp.path());
             EXPECT_EQ(e.fault, "in use by another program");
         }
     }

@@ -64,7 +64,8 @@ protected:
         try {
             folder::load_folder(dir.path());
         } catch (const machine::LoadError& e) {
-            EXPECT_EQ(e.file, (dir.path() / "machine.toml").string());
+            EXPECT_EQ(e.kind, machine::LoadError::bad_config);
+            EXPECT_EQ(e.file, dir.path() / "machine.toml");
             return e.fault;
         }
         return "(loaded)";
@@ -267,14 +268,16 @@ TEST_F(FolderLoad, AMissingFileIsNamed) {
         folder::load_folder(dir.path());
         FAIL();
     } catch (const machine::LoadError& e) {
-        EXPECT_EQ(e.file, (dir.path() / "machine.toml").string());
+        EXPECT_EQ(e.kind, machine::LoadError::missing);
+        EXPECT_EQ(e.file, dir.path() / "machine.toml");
         EXPECT_EQ(e.fault, "missing");
     }
     try {
         folder::load_folder(dir.path() / "nowhere");
         FAIL();
     } catch (const machine::LoadError& e) {
-        EXPECT_EQ(e.file, (dir.path() / "nowhere").string());
+        EXPECT_EQ(e.kind, machine::LoadError::missing);
+        EXPECT_EQ(e.file, dir.path() / "nowhere");
         EXPECT_EQ(e.fault, "missing");
     }
 }
@@ -288,7 +291,8 @@ TEST_F(FolderLoad, AMachineTomlThatIsNoFileIsRefused) {
         folder::load_folder(dir.path());
         FAIL() << "a folder named machine.toml loaded";
     } catch (const machine::LoadError& e) {
-        EXPECT_EQ(e.file, toml.string());
+        EXPECT_EQ(e.kind, machine::LoadError::damaged);
+        EXPECT_EQ(e.file, toml);
         EXPECT_EQ(e.fault, "is not a file");
     }
     fs::remove(toml);
@@ -307,7 +311,8 @@ TEST_F(FolderLoad, AFileNamedAsTheFolderIsNoFolder) {
         folder::load_folder(dir.path() / "pc");
         FAIL();
     } catch (const machine::LoadError& e) {
-        EXPECT_EQ(e.file, (dir.path() / "pc").string());
+        EXPECT_EQ(e.kind, machine::LoadError::damaged);
+        EXPECT_EQ(e.file, dir.path() / "pc");
         EXPECT_EQ(e.fault, "is not a folder");
     }
 }

@@ -157,7 +157,8 @@ TEST(Clock, OffsetFileDamagedIsRefusedAndMissingMeansNone) {
             machine::Machine m(coretest::make_config(folder));
             ADD_FAILURE() << "offset file '" << text << "' loaded";
         } catch (const machine::LoadError& e) {
-            EXPECT_EQ(e.file, "clock-offset");
+            EXPECT_EQ(e.kind, machine::LoadError::damaged);
+            EXPECT_EQ(e.file, folder.dir() / "clock-offset");
         }
         EXPECT_EQ(folder.read("cmos.bin"), coretest::cmos_image());  // nothing changed
     }

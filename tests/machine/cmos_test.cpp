@@ -69,7 +69,8 @@ TEST(Cmos, AFileOfAnotherSizeOrNoneIsRefused) {
             machine::Machine m(c);
             ADD_FAILURE() << "a cmos.bin of " << size << " bytes loaded";
         } catch (const machine::LoadError& e) {
-            EXPECT_EQ(e.file, "cmos.bin");
+            EXPECT_EQ(e.kind, machine::LoadError::damaged);
+            EXPECT_EQ(e.file, c.cmos_file);
             EXPECT_NE(e.fault.find(std::to_string(size) + " bytes"), std::string::npos) << e.fault;
         }
         EXPECT_EQ(folder.read("cmos.bin").size(), size);  // untouched
@@ -79,7 +80,8 @@ TEST(Cmos, AFileOfAnotherSizeOrNoneIsRefused) {
         machine::Machine m(coretest::make_config(folder));
         ADD_FAILURE() << "a missing cmos.bin loaded";
     } catch (const machine::LoadError& e) {
-        EXPECT_EQ(e.file, "cmos.bin");
+        EXPECT_EQ(e.kind, machine::LoadError::missing);
+        EXPECT_EQ(e.file, folder.dir() / "cmos.bin");
         EXPECT_EQ(e.fault, "missing");
     }
 }

@@ -147,6 +147,7 @@ struct Damage {
     const char* what;
     std::function<void(const machine::DriveSpec&)> harm;
     const char* file;
+    LoadError::Kind kind;
     const char* fault;
 };
 
@@ -171,7 +172,8 @@ TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
         machine::Machine m(config);
         ADD_FAILURE() << d.what << ": loaded";
     } catch (const LoadError& e) {
-        EXPECT_EQ(e.file, d.file) << d.what;
+        EXPECT_EQ(e.file, f.dir / d.file) << d.what;
+        EXPECT_EQ(e.kind, d.kind) << d.what;
         EXPECT_EQ(e.fault, d.fault) << d.what;
     }
     EXPECT_THROW(folder::inspect_drive(drive_spec), LoadError) << d.what;
@@ -194,29 +196,31 @@ machine::DriveSpec other_geometry(machine::DriveSpec s) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DiskStoreDamage,
     ::testing::Values(
-        Damage{"missing store", [](auto& s) { fs::remove(s.track_store); }, "disk-c.tracks", "missing"},
-        Damage{"missing image", [](auto& s) { fs::remove(s.image); }, "disk-c.img", "missing"},
+        Damage{"missing store", [](auto& s) { fs::remove(s.track_store); }, "disk-c.tracks", LoadError::missing,
+               "missing"},
+        Damage{"missing image", [](auto& s) { fs::remove(s.image); }, "disk-c.img", LoadError::missing, "missing"},
         Damage{"short image", [](auto& s) { fs::resize_file(s.image, 10 * 2 * 17 * 512 - 1); }, "disk-c.img",
-               "image is 174079 bytes, 174080 expected"},
-        Damage{"bad magic", [](auto& s) { poke(s.track_store, 0, "X"); }, "disk-c.tracks", "not a track store"},
-        Damage{"version", [](auto& s) { poke(s.track_store, 8, "\x03"); }, "disk-c.tracks",
+               LoadError::damaged, "image is 174079 bytes, 174080 expected"},
+        Damage{"bad magic", [](auto& s) { poke(s.track_store, 0, "X"); }, "disk-c.tracks", LoadError::damaged,
+               "not a track store"},
+        Damage{"version", [](auto& s) { poke(s.track_store, 8, "\x03"); }, "disk-c.tracks", LoadError::damaged,
                "track store version 3 not known"},
         Damage{"geometry", [](auto& s) { poke(s.track_store, 15, "\x11\x00"); poke(s.track_store, 15, "\x12"); },
-               "disk-c.tracks", "track store geometry 10x2x18 differs from machine.toml (10x2x17)"},
+               "disk-c.tracks", LoadError::damaged, "track store geometry 10x2x18 differs from machine.toml (10x2x17)"},
         Damage{"long store", [](auto& s) { fs::resize_file(s.track_store, 128 + 20 * 128 + 1); }, "disk-c.tracks",
-               "track store is 2689 bytes, 2688 expected"},
+               LoadError::damaged, "track store is 2689 bytes, 2688 expected"},
         Damage{"short store", [](auto& s) { fs::resize_file(s.track_store, 128 + 19 * 128); }, "disk-c.tracks",
-               "track store is 2560 bytes, 2688 expected"},
+               LoadError::damaged, "track store is 2560 bytes, 2688 expected"},
         Damage{"header only half", [](auto& s) { fs::resize_file(s.track_store, 60); }, "disk-c.tracks",
-               "too short for a track store"},
+               LoadError::damaged, "too short for a track store"},
         Damage{"record kind", [](auto& s) { poke(s.track_store, 128 + 5 * 128, "\x07"); }, "disk-c.tracks",
-               "damaged track record for cylinder 2 head 1"},
+               LoadError::damaged, "damaged track record for cylinder 2 head 1"},
         Damage{"record count", [](auto& s) { poke(s.track_store, 128 + 128 + 1, "\x10"); }, "disk-c.tracks",
-               "damaged track record for cylinder 0 head 1"},
-        Damage{"unformatted with IDs", [](auto& s) { poke(s.track_store, 128, std::string("\0", 1)); },
-               "disk-c.tracks", "damaged track record for cylinder 0 head 0"},
+               LoadError::damaged, "damaged track record for cylinder 0 head 1"},
+        Damage{"unformatted with IDs", [](auto& s) { poke(s.track_store, 128, std::string("\0", 1)); }, "disk-c.tracks",
+               LoadError::damaged, "damaged track record for cylinder 0 head 0"},
         Damage{"bytes past the IDs", [](auto& s) { poke(s.track_store, 128 + 19 * 128 + 127, "\x01"); },
-               "disk-c.tracks", "damaged track record for cylinder 9 head 1"}));
+               "disk-c.tracks", LoadError::damaged, "damaged track record for cylinder 9 head 1"}));
 
 TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
     Folder f;
@@ -226,7 +230,8 @@ TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
         folder::inspect_drive(other_geometry(drive_spec));
         ADD_FAILURE();
     } catch (const LoadError& e) {
-        EXPECT_EQ(e.file, "disk-c.tracks");
+        EXPECT_EQ(e.kind, LoadError::damaged);
+        EXPECT_EQ(e.file, f.dir / "disk-c.tracks");
         EXPECT_EQ(e.fault, "track store geometry 10x2x17 differs from machine.toml (10x3x17)");
     }
 }

@@ -157,7 +157,8 @@ TEST(FpuSocket, UnknownFaultIsRefusedNamingMachineToml) {
         machine::Machine m(c);
         FAIL() << "loaded";
     } catch (const machine::LoadError& e) {
-        EXPECT_NE(e.file.find("machine.toml"), std::string::npos);
+        EXPECT_EQ(e.kind, machine::LoadError::bad_config);
+        EXPECT_EQ(e.file, c.folder / "machine.toml");
         EXPECT_NE(e.fault.find("sticky-bit"), std::string::npos);
     }
 }

@@ -43,7 +43,8 @@ TEST(StateFile, APipeOrAFolderIsRefusedWithoutWaiting) {
                 machine::open_state_file(dir.path() / name, flags);
                 ADD_FAILURE() << name << " opened";
             } catch (const machine::LoadError& e) {
-                EXPECT_EQ(e.file, name);
+                EXPECT_EQ(e.kind, machine::LoadError::damaged);
+                EXPECT_EQ(e.file, dir.path() / name);
                 EXPECT_EQ(e.fault, "is not a file");
             }
         }
@@ -51,6 +52,8 @@ TEST(StateFile, APipeOrAFolderIsRefusedWithoutWaiting) {
         machine::open_state_file(dir.path() / "none", O_RDONLY);
         ADD_FAILURE();
     } catch (const machine::LoadError& e) {
+        EXPECT_EQ(e.kind, machine::LoadError::missing);
+        EXPECT_EQ(e.file, dir.path() / "none");
         EXPECT_EQ(e.fault, "missing");
     }
 }

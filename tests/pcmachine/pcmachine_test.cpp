@@ -290,8 +290,7 @@ TEST(Pcmachine, FoldersThatDoNotLoadAreRefusedWithOneLine) {
     EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), std::string(10, '\0'));
 }
 
-// The machine names a drive's files by their own names; the line gives
-// the folder too, so it says where to look.
+// The line names a drive's file with its folder, so it says where to look.
 TEST(Pcmachine, AMissingDriveFileIsNamedWithItsFolder) {
     TempDir tmp;
     ASSERT_EQ(pcmachine({"create", tmp.str(), "--drive", "c=10x2x17"}).status, 0);
@@ -301,6 +300,30 @@ TEST(Pcmachine, AMissingDriveFileIsNamedWithItsFolder) {
     EXPECT_EQ(r.err, "pcmachine: " + tmp.str() + "/disk-c.img.tracks: missing (pcmachine create " + tmp.str() +
                          " makes the missing state files)\n");
     EXPECT_EQ(r.out, "");
+}
+
+// A file in a subfolder keeps its subfolder in the line, and the folder in
+// the line is the one the command line gave, wherever it stands in it.
+TEST(Pcmachine, ARefusedFileIsNamedWhereItLies) {
+    TempDir tmp;
+    write_file(tmp.path() / "machine.toml",
+               "[disk.c]\nimage = \"drives/c.img\"\ncylinders = 10\nheads = 2\nsectors = 17\n");
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    fs::remove(tmp.path() / "drives/c.img.tracks");
+    const std::string line = "pcmachine: " + tmp.str() + "/drives/c.img.tracks: missing (pcmachine create " +
+                             tmp.str() + " makes the missing state files)\n";
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"show", tmp.str()}, {"tracks", "--drive", "c", tmp.str()}, {"tracks", tmp.str(), "--format", "json"}}) {
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 78) << args[1];
+        EXPECT_EQ(r.err, line) << args[1];
+    }
+    const std::string none = (tmp.path() / "none").string();
+    for (auto args : std::vector<std::vector<std::string>>{{"show", none}, {"tracks", "--drive", "c", none}}) {
+        Result r = pcmachine(args);
+        EXPECT_EQ(r.status, 78) << args[1];
+        EXPECT_EQ(r.err, "pcmachine: " + none + ": missing\n") << args[1];
+    }
 }
 
 TEST(PcmachineShow, DecodesWhatEverTheRegistersHold) {

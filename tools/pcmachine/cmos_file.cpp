@@ -11,7 +11,7 @@ namespace pcmachine {
 
 namespace {
 [[noreturn]] void fault(const std::filesystem::path& p, const std::string& what, int e) {
-    throw machine::LoadError{p.string(), what + " (" + std::strerror(e) + ")"};
+    throw machine::LoadError{machine::LoadError::cannot_access, p, what + " (" + std::strerror(e) + ")"};
 }
 }  // namespace
 
@@ -24,8 +24,10 @@ std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p) {
     int e = errno;
     ::close(fd);
     if (n < 0 || more < 0) fault(p, "cannot be read", e);
-    if (n < 64) throw machine::LoadError{p.string(), "short (" + std::to_string(n) + " bytes, 64 expected)"};
-    if (more > 0) throw machine::LoadError{p.string(), "longer than 64 bytes"};
+    if (n < 64)
+        throw machine::LoadError{machine::LoadError::damaged, p,
+                                 "short (" + std::to_string(n) + " bytes, 64 expected)"};
+    if (more > 0) throw machine::LoadError{machine::LoadError::damaged, p, "longer than 64 bytes"};
     return r;
 }
 

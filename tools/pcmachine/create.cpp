@@ -330,7 +330,7 @@ int create_command(const Args& args) {
     }
     std::error_code ec;
     fs::create_directories(a.dir, ec);
-    if (ec) throw machine::LoadError{a.dir.string(), "cannot be made (" + ec.message() + ")"};
+    if (ec) throw machine::LoadError{machine::LoadError::cannot_access, a.dir, "cannot be made (" + ec.message() + ")"};
     folder::FolderLock lock(a.dir);
 
     if (!has_toml) folder::write_new_machine_toml(config);

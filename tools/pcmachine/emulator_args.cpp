@@ -45,7 +45,8 @@ std::string bochs_value(const fs::path& p) {
     const std::string s = p.string();
     for (unsigned char ch : s)
         if (ch == '"' || ch == '$' || ch < 0x20 || ch == 0x7F)
-            throw machine::LoadError{s, "cannot be named in a Bochs config (a double quote, a $ or a control character)"};
+            throw machine::LoadError{machine::LoadError::bad_config, p,
+                                     "cannot be named in a Bochs config (a double quote, a $ or a control character)"};
     return "\"" + s + "\"";
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "folder/escaped.h"
+#include "folder/refusal.h"
 #include "tools/pcmachine/pcmachine.h"
 
 #ifndef PCMAINT_VERSION
@@ -116,6 +117,13 @@ adopt is refused, 73 the --output file cannot be written, 78 the folder
 does not load or cannot be written.
 )";
 
+// A folder that does not load: its one line, the files under `dir` as the
+// command line named it.
+int refuse_folder(const machine::LoadError& e, const std::filesystem::path& dir) {
+    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir, folder::MakeHint::files_only)) << "\n";
+    return pcmachine::exit_folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,19 +160,11 @@ int main(int argc, char** argv) {
     } catch (const Usage& u) {
         std::cerr << "pcmachine: " << folder::escaped(u.message) << help_hint << "\n";
         return exit_usage;
+    } catch (const FolderRefused& e) {
+        return refuse_folder(e.error, e.dir);
     } catch (const machine::LoadError& e) {
-        // The machine names a drive's files by their own names: shown with
-        // the folder (the word after the command), so the line says where.
-        const bool bare = args.size() > 1 && e.file != args[1] && !std::filesystem::path(e.file).has_parent_path();
-        const std::string file = bare ? (std::filesystem::path(args[1]) / e.file).string() : e.file;
-        std::string line = file + ": " + e.fault;
-        // A state file gone: the command that makes it.
-        if (e.fault == "missing" && args.size() > 1 && e.file != args[1])
-            line += " (pcmachine create " + std::string(args[1]) +
-                    (std::filesystem::path(e.file).filename() == "machine.toml" ? " makes a machine there)"
-                                                                                 : " makes the missing state files)");
-        std::cerr << "pcmachine: " << folder::escaped(line) << "\n";
-        return exit_folder;
+        // The folder is the word after the command.
+        return refuse_folder(e, args.size() > 1 ? std::filesystem::path(std::string(args[1])) : "");
     } catch (const std::exception& e) {
         std::cerr << "pcmachine: " << folder::escaped(e.what()) << "\n";
         return exit_folder;

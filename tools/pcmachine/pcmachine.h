@@ -40,6 +40,13 @@ struct Refused {
     std::string message;
 };
 
+// A folder that does not load, named where the command line gave it when
+// that is not the word after the command: one line, exit status 78.
+struct FolderRefused {
+    machine::LoadError error;
+    std::filesystem::path dir;
+};
+
 using Args = std::vector<std::string_view>;
 
 int create_command(const Args& args);  // args after "create"

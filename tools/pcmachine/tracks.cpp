@@ -73,11 +73,9 @@ int tracks_command(const Args& args) {
             throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
                         (t.drive == 0 ? "C" : "D")};
         s = tracks::survey_drive(c, t.drive);
-    } catch (machine::LoadError& e) {
-        // A drive file named alone is shown in its folder, which need
-        // not be the word after the command here.
-        if (!std::filesystem::path(e.file).has_parent_path()) e.file = (t.dir / e.file).string();
-        throw;
+    } catch (const machine::LoadError& e) {
+        // The folder need not be the word after the command here.
+        throw FolderRefused{e, t.dir};
     }
     const std::string text = t.format == Format::text   ? tracks::text_report(s)
                              : t.format == Format::json ? tracks::json_report(s)

@@ -61,11 +61,11 @@ SurfaceReads scan_track(const machine::TrackRecord& t, const machine::DiskGeomet
 // without opening it, so a read-only folder serves.
 void check_image(const machine::DriveSpec& d, const machine::DiskGeometry& g) {
     struct stat sb {};
-    const std::string name = machine::file_label(d.image);
-    if (::stat(d.image.c_str(), &sb) != 0) throw machine::LoadError{name, "missing"};
+    if (::stat(d.image.c_str(), &sb) != 0) throw machine::LoadError{machine::LoadError::missing, d.image, "missing"};
     if (!S_ISREG(sb.st_mode) || uint64_t(sb.st_size) < g.image_bytes())
-        throw machine::LoadError{name, "image is " + std::to_string(sb.st_size) + " bytes, " +
-                                           std::to_string(g.image_bytes()) + " expected"};
+        throw machine::LoadError{
+            machine::LoadError::damaged, d.image,
+            "image is " + std::to_string(sb.st_size) + " bytes, " + std::to_string(g.image_bytes()) + " expected"};
 }
 
 Track describe(const machine::TrackRecord& t, uint16_t cylinder, uint8_t head, int sectors) {
