@@ -392,7 +392,7 @@ void mark_emulator_writer(const std::filesystem::path& track_store, std::string_
     const int fd = ::open(track_store.c_str(), O_WRONLY | O_CLOEXEC);
     const bool ok = fd >= 0 && write_all(fd, emulator_name_at, name, sizeof name);
     if (fd >= 0) ::close(fd);
-    if (!ok) throw LoadError{file_label(track_store), "cannot be written: " + errno_text()};
+    if (!ok) throw LoadError{LoadError::cannot_access, track_store, "cannot be written: " + errno_text()};
 }
 
 }  // namespace machine
