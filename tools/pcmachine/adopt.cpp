@@ -89,7 +89,7 @@ std::string adopt_image(const fs::path& source, const fs::path& target) {
     if (out < 0) {
         const std::string e = why();
         ::close(in);
-        throw machine::LoadError{target.string(), "cannot be created: " + e};
+        throw machine::LoadError{machine::LoadError::cannot_access, target, "cannot be created: " + e};
     }
     // A clone shares the source's blocks until either is written, so
     // neither sees the other's writes: the one link that is safe.
@@ -106,7 +106,7 @@ std::string adopt_image(const fs::path& source, const fs::path& target) {
         fault = why();
     }
     ::unlink(temp.c_str());
-    if (!ok) throw machine::LoadError{target.string(), "cannot be created: " + fault};
+    if (!ok) throw machine::LoadError{machine::LoadError::cannot_access, target, "cannot be created: " + fault};
     return cloned ? "a copy-on-write clone of " + source.string() : "copied from " + source.string();
 }
 
