@@ -57,7 +57,8 @@ TEST(Storage, AMissingFileIsRefusedByName) {
         FileStorage s(dir.path() / "cmos.bin");
         FAIL() << "opened";
     } catch (const machine::LoadError& e) {
-        EXPECT_EQ(e.file, "cmos.bin");
+        EXPECT_EQ(e.kind, machine::LoadError::missing);
+        EXPECT_EQ(e.file, dir.path() / "cmos.bin");
         EXPECT_EQ(e.fault, "missing");
     }
 }
