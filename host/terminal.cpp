@@ -20,6 +20,7 @@
 
 #include "host/cp437.h"
 #include "host/exit_status.h"
+#include "host/fatal_signals.h"
 #include "host/terminal_attrs.h"
 #include "host/terminal_keys.h"
 #include "machine/keyboard.h"
@@ -84,14 +85,8 @@ private:
     int saved_ = -1;
 };
 
-// Signals that end the process. SIGINT only comes from outside (Ctrl-C is
-// a key in raw mode); taken here, curses does not exit with 1 on it.
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr int fatal_count = int(std::size(fatal_signals));
-// What each signal did before the run; a signal the run was started
-// ignoring (nohup) stays ignored.
-struct sigaction previous_actions[fatal_count];
-bool caught[fatal_count];
+// The fatal signals while curses has the screen.
+FatalSignals fatal_signals;
 
 volatile sig_atomic_t curses_active = 0;
 int held_stderr_fd = -1;  // the real standard error while it is held
@@ -115,31 +110,12 @@ void restore_on_signal(int sig, siginfo_t* info, void*) {
                 if (write(2, buf, size_t(n)) != n) break;
         }
     }
-    // The signal then goes where it went before the run (a sanitizer's
-    // report, or the default death): a fault happens again when this
-    // returns, a signal sent is sent again and delivered then.
-    for (int i = 0; i < fatal_count; ++i)
-        if (fatal_signals[i] == sig) sigaction(sig, &previous_actions[i], nullptr);
-    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-    if (!fault || !info || info->si_code <= 0 || info->si_code == SI_KERNEL) raise(sig);
+    fatal_signals.pass_on(sig, info);
 }
 
-void catch_fatal_signals() {
-    struct sigaction ours {};
-    ours.sa_sigaction = restore_on_signal;
-    ours.sa_flags = SA_SIGINFO;
-    sigemptyset(&ours.sa_mask);
-    for (int i = 0; i < fatal_count; ++i) {
-        sigaction(fatal_signals[i], nullptr, &previous_actions[i]);
-        caught[i] = previous_actions[i].sa_handler != SIG_IGN;
-        if (caught[i]) sigaction(fatal_signals[i], &ours, nullptr);
-    }
-}
+void catch_fatal_signals() { fatal_signals.take(restore_on_signal); }
 
-void release_fatal_signals() {
-    for (int i = 0; i < fatal_count; ++i)
-        if (caught[i]) sigaction(fatal_signals[i], &previous_actions[i], nullptr);
-}
+void release_fatal_signals() { fatal_signals.give_back(); }
 
 class CursesSession {
 public:
