@@ -82,18 +82,18 @@ img() { echo "$work/$1/disk-c.img"; }
 
 echo "| work | pcmaint | peer | ratio |"
 echo "|---|---|---|---|"
-row "Surface Analysis, warm cache, 17 sectors" "\`cat IMAGE\`" : -- \
-  "$diskprep" --machine "$work/at17" --keys "$scan_keys" -- cat "$(img at17)"
-row "Surface Analysis, warm cache, 63 sectors" "\`cat IMAGE\`" : -- \
-  "$diskprep" --machine "$work/at63" --keys "$scan_keys" -- cat "$(img at63)"
-row "Surface Analysis, cold cache, 17 sectors" "\`cat IMAGE\`, equally cold" "evict at17" -- \
-  "$diskprep" --machine "$work/at17" --keys "$scan_keys" -- cat "$(img at17)"
-row "Surface Analysis, cold cache, 63 sectors" "\`cat IMAGE\`, equally cold" "evict at63" -- \
-  "$diskprep" --machine "$work/at63" --keys "$scan_keys" -- cat "$(img at63)"
-row "AT unconditional format, 17 sectors" "\`dd if=/dev/zero bs=1M conv=notrunc\`" "refill at17" -- \
-  "$diskprep" --machine "$work/at17" --keys "$unconditional_keys" -- zero_write "$(img at17)"
-row "AT unconditional format, 63 sectors" "\`dd if=/dev/zero bs=1M conv=notrunc\`" "refill at63" -- \
-  "$diskprep" --machine "$work/at63" --keys "$unconditional_keys" -- zero_write "$(img at63)"
+for s in 17 63; do
+  row "Surface Analysis, warm cache, $s sectors" "\`cat IMAGE\`" : -- \
+    "$diskprep" --machine "$work/at$s" --keys "$scan_keys" -- cat "$(img "at$s")"
+done
+for s in 17 63; do
+  row "Surface Analysis, cold cache, $s sectors" "\`cat IMAGE\`, equally cold" "evict at$s" -- \
+    "$diskprep" --machine "$work/at$s" --keys "$scan_keys" -- cat "$(img "at$s")"
+done
+for s in 17 63; do
+  row "AT unconditional format, $s sectors" "\`dd if=/dev/zero bs=1M conv=notrunc\`" "refill at$s" -- \
+    "$diskprep" --machine "$work/at$s" --keys "$unconditional_keys" -- zero_write "$(img "at$s")"
+done
 row "XT (FEh) unconditional format, 17 sectors" "the same \`dd\`" "refill xt17" -- \
   "$diskprep" --machine "$work/xt17" --keys "$unconditional_keys" -- zero_write "$(img xt17)"
 row "XT (FEh) conditional format, 17 sectors" "the same \`dd\`" "refill xt17" -- \
