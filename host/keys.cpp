@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "host/headless.h"
 
 namespace host {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/usage_error.h"
 #include "machine/config.h"
 #include "machine/host_link.h"
 
@@ -43,7 +44,7 @@ private:
     size_t at_ = 0;
 };
 
-// Parses the key notation; throws UsageError (host/headless.h) naming the
+// Parses the key notation; throws UsageError naming the
 // fault. Line breaks in the text are skipped, so a keys file may span lines.
 std::vector<KeyItem> parse_keys(std::string_view text);
 

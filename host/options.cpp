@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "host/headless.h"
 #include "machine/trace.h"
 
 namespace host {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/usage_error.h"
+
 namespace host {
 
 struct HostOptions {
@@ -31,7 +33,7 @@ struct HostOptions {
 // Host options come first, "--NAME VALUE" or "--NAME=VALUE"; a lone "--"
 // ends them. With `takes_tail` the first other word and all after it form
 // the command tail, joined by single blanks; otherwise any other word is an
-// error. Throws UsageError (host/headless.h).
+// error. Throws UsageError.
 HostOptions parse_options(const std::vector<std::string_view>& args, bool takes_tail);
 
 // "YYYY-MM-DD HH:MM:SS" as a point in time; nullopt when not a valid date

@@ -1,6 +1,7 @@
 #include "host/snapshot.h"
 
 #include "host/cp437.h"
+#include "machine/machine.h"
 #include "machine/video.h"
 
 namespace host {

@@ -1,12 +1,30 @@
-// Screen snapshots beyond the JSON line: the plain text of stdin mode.
+// A screen snapshot: the text page as the JSON line of --screen gives it,
+// and as the plain text of stdin mode.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "host/headless.h"
+namespace machine {
+class Machine;
+}
 
 namespace host {
+
+struct Snapshot {
+    std::string when;                    // "snap" or "end"
+    std::array<std::string, 25> rows;    // 80 characters each, code page 437 glyphs as UTF-8
+    std::array<std::string, 25> attrs;   // 160 hex digits each
+    int cursor_row = 0, cursor_col = 0;
+    int mode = 3;
+    std::string to_json() const;
+    // Row text with the raw cell bytes (no glyph mapping), for tests.
+    std::array<std::string, 25> raw_rows;
+};
+
+// The machine's screen as it stands.
+Snapshot take_snapshot(machine::Machine& m, std::string_view when);
 
 // A snapshot of a text page held as 25 x 80 (character, attribute) pairs,
 // as another machine's screen comes.

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "host/headless.h"
+#include "host/snapshot.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/snapshot.h"
 #include "host/keys.h"
 
 namespace pcmachine {
