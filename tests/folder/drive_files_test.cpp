@@ -1,8 +1,11 @@
+// The drive files a new machine gets: made, inspected, and refused by the
+// machine and by inspect_drive when damaged.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
+#include "folder/drive_files.h"
 #include "machine/disk_files.h"
 #include "machine/disk_format.h"
 #include "tests/machine/disk_rig.h"
@@ -35,7 +38,7 @@ struct Folder {
 
 }  // namespace
 
-TEST(DiskStoreCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
+TEST(DriveFilesCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(615, 4, 17);
     folder::create_drive_files(drive_spec, 0xFC, 3, {{301, 2}});
@@ -80,7 +83,7 @@ TEST(DiskStoreCreate, DefaultDriveCIsSparseFormattedAtInterleave3WithItsMarks) {
     EXPECT_EQ(read(0, 0), 0x00);
 }
 
-TEST(DiskStoreCreate, XtMarksTheTrackBadAsAWhole) {
+TEST(DriveFilesCreate, XtMarksTheTrackBadAsAWhole) {
     DiskRig rig(0xFE, drive(20, 2, 17, 4, {{5, 1}, {19, 0}}));
     std::vector<uint8_t> buf(512);
     EXPECT_EQ(rig.call(0x02, 1, 5, 1, 1, buf).ah, 0x0B);
@@ -92,7 +95,7 @@ TEST(DiskStoreCreate, XtMarksTheTrackBadAsAWhole) {
     EXPECT_EQ(s.interleave, 4);
 }
 
-TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
+TEST(DriveFilesCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
     DiskRig rig(0xFC, drive(8, 3, 26, std::nullopt, {{2, 2}}));
     std::vector<uint8_t> buf(26 * 512);
     EXPECT_EQ(rig.call(0x02, 26, 0, 1, 0, buf).ah, 0x04);
@@ -112,7 +115,7 @@ TEST(DiskStoreCreate, UnformattedDriveReadsAsUnformattedExceptItsMarkedTracks) {
     EXPECT_FALSE(s.interleave);
 }
 
-TEST(DiskStoreCreate, NeverOverwritesAndRefusesMarksOffTheDrive) {
+TEST(DriveFilesCreate, NeverOverwritesAndRefusesMarksOffTheDrive) {
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
     write_file(drive_spec.image, "mine");
@@ -130,7 +133,7 @@ TEST(DiskStoreCreate, NeverOverwritesAndRefusesMarksOffTheDrive) {
     EXPECT_EQ(std::distance(fs::directory_iterator(f.dir), fs::directory_iterator()), 1);
 }
 
-TEST(DiskStoreInspect, InterleaveIsMixedOnceATrackDiffers) {
+TEST(DriveFilesInspect, InterleaveIsMixedOnceATrackDiffers) {
     DiskRig rig(0xFE, drive(6, 2, 17, 2));
     EXPECT_EQ(folder::inspect_drive(rig.drive_spec()).interleave, 2);
     rig.call(0x05, 5, 3, 1, 1);
@@ -151,9 +154,9 @@ struct Damage {
     const char* fault;
 };
 
-class DiskStoreDamage : public ::testing::TestWithParam<Damage> {};
+class DriveFilesDamage : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DiskStoreDamage, IsRefusedNamingTheFileAndChangesNothing) {
+TEST_P(DriveFilesDamage, IsRefusedNamingTheFileAndChangesNothing) {
     const Damage& d = GetParam();
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
@@ -194,7 +197,7 @@ machine::DriveSpec other_geometry(machine::DriveSpec s) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, DiskStoreDamage,
+    Files, DriveFilesDamage,
     ::testing::Values(
         Damage{"missing store", [](auto& s) { fs::remove(s.track_store); }, "disk-c.tracks", LoadError::missing,
                "missing"},
@@ -222,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"bytes past the IDs", [](auto& s) { poke(s.track_store, 128 + 19 * 128 + 127, "\x01"); },
                "disk-c.tracks", LoadError::damaged, "damaged track record for cylinder 9 head 1"}));
 
-TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
+TEST(DriveFilesDamage, StoreOfAnotherGeometryThanMachineToml) {
     Folder f;
     machine::DriveSpec drive_spec = f.drive_spec(10, 2, 17);
     folder::create_drive_files(drive_spec, 0xFC, 3, {});
@@ -236,7 +239,7 @@ TEST(DiskStoreDamage, StoreOfAnotherGeometryThanMachineToml) {
     }
 }
 
-TEST(DiskStoreDamage, ImpossibleGeometryIsRefused) {
+TEST(DriveFilesDamage, ImpossibleGeometryIsRefused) {
     Folder f;
     for (auto g : {std::tuple{0, 2, 17}, {1025, 2, 17}, {10, 0, 17}, {10, 17, 17}, {10, 2, 0}, {10, 2, 64}}) {
         machine::DriveSpec drive_spec = f.drive_spec(uint16_t(std::get<0>(g)), uint8_t(std::get<1>(g)), uint8_t(std::get<2>(g)));
