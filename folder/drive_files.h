@@ -1,4 +1,5 @@
-// Drive files: the flat image and the track store beside it.
+// The drive files a new machine gets (image and track store, made where
+// missing) and their format state as pcmachine show reports it.
 #pragma once
 #include <cstdint>
 #include <optional>
