@@ -1,7 +1,6 @@
 #include "machine/disk_files.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,19 +198,9 @@ DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access a
         throw LoadError{LoadError::damaged, path,
                         "image is " + size + " bytes, " + std::to_string(bytes) + " expected"};
     }
-    // Without a mapping (an address space too small, say) reads take pread.
-    void* map = bytes > 0 && bytes <= SIZE_MAX ? ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, fd_, 0)
-                                               : MAP_FAILED;
-    if (map != MAP_FAILED) {
-        map_ = static_cast<const uint8_t*>(map);
-        mapped_ = bytes;
-    }
 }
 
-DiskImage::~DiskImage() {
-    if (map_) ::munmap(const_cast<uint8_t*>(map_), size_t(mapped_));
-    ::close(fd_);
-}
+DiskImage::~DiskImage() { ::close(fd_); }
 
 namespace {
 // A downward walk asks for this many megabytes below the one it reads, so
@@ -236,11 +225,9 @@ void DiskImage::read_ahead(uint64_t offset) {
 }
 
 bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) {
+    // A read call, not a mapping: an image cut shorter by another program
+    // gives a failed read, where a mapping would end the program.
     read_ahead(offset);
-    if (map_ && offset <= mapped_ && out.size() <= mapped_ - offset) {
-        std::memcpy(out.data(), map_ + offset, out.size());
-        return true;
-    }
     return read_all(fd_, offset, out.data(), out.size());
 }
 

@@ -55,10 +55,9 @@ public:
     DiskImage(const DiskImage&) = delete;
     DiskImage& operator=(const DiskImage&) = delete;
 
-    // Reads go through a shared read-only mapping of the image where the
-    // host gives one (the page cache itself, no copy through a call), and
-    // ask the kernel ahead for the megabytes below when the reads walk
-    // down, which its own read-ahead only does for a walk upwards.
+    // Reads are read calls that ask the kernel ahead for the megabytes
+    // below when the reads walk down, which its own read-ahead only does
+    // for a walk upwards.
     bool read(uint64_t offset, std::span<uint8_t> out);
     // Data that is all zeros over a hole is not written: the hole reads
     // as those zeros, and a sparse image stays sparse.
@@ -78,8 +77,6 @@ private:
     void read_ahead(uint64_t offset);
 
     int fd_ = -1;
-    const uint8_t* map_ = nullptr;  // the first `mapped_` bytes, or none
-    uint64_t mapped_ = 0;
     uint64_t last_read_ = 0;
     uint64_t advised_ = UINT64_MAX;  // the lowest megabyte asked for
     // One stretch of the image known to be a hole, or data, as the last

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine/disk_files.h"
 #include "tests/machine/disk_rig.h"
@@ -154,6 +155,26 @@ TEST(DiskImageNote, TheNoteLeavesTheEmulatorsNameInTheHeader) {
     rig.start();
     EXPECT_EQ(machine::emulator_writer(rig.drive_spec().track_store), "qemu");
     EXPECT_EQ(header_bytes(rig.drive_spec().track_store, 40, 1), "\x01");
+}
+
+}  // namespace
+
+namespace {
+
+// Another program cuts the image shorter while a program runs: reads of
+// what is gone fail with a controller failure, the rest still read, and
+// the program goes on.
+TEST(DiskImageCut, ReadsPastTheEndFailAndTheProgramGoesOn) {
+    DiskRig rig(0xFC, drive(10, 2, 17));
+    rig.start();
+    std::vector<uint8_t> buf(512);
+    ASSERT_EQ(rig.call(0x02, 1, 9, 1, 1, buf).ah, 0x00);
+    // Half the image left: cylinders 0-4.
+    ASSERT_EQ(::truncate(rig.drive_spec().image.c_str(), off_t(5 * 2 * 17 * 512)), 0);
+    platform::Regs gone = rig.call(0x02, 1, 9, 1, 1, buf);
+    EXPECT_TRUE(gone.cf);
+    EXPECT_EQ(gone.ah, 0x20);
+    EXPECT_EQ(rig.call(0x02, 1, 4, 1, 1, buf).ah, 0x00);
 }
 
 }  // namespace
