@@ -79,10 +79,14 @@ BootLink::BootLink(const std::vector<std::string>& argv, const std::filesystem::
 BootLink::BootLink(const std::function<std::vector<std::string>(const std::string& device)>& argv_for,
                    const std::filesystem::path& log)
     : log_(log) {
-    int serial_master = -1, display_slave = -1;
+    int serial_master = -1;
     open_com1_pty(serial_master, serial_slave_);
     to_ = from_ = serial_master;
-    const std::vector<std::string> argv = argv_for(ttyname(serial_slave_));
+    terminal_ = std::make_unique<HiddenTerminal>(argv_for(ttyname(serial_slave_)), log);
+}
+
+HiddenTerminal::HiddenTerminal(const std::vector<std::string>& argv, const std::filesystem::path& log) {
+    int display_slave = -1;
     winsize size{};
     size.ws_row = 30;
     size.ws_col = 80;
@@ -93,7 +97,11 @@ BootLink::BootLink(const std::function<std::vector<std::string>(const std::strin
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_ = fork();
-    if (pid_ < 0) throw BootLinkError{"cannot start " + argv[0]};
+    if (pid_ < 0) {
+        close(display_slave);
+        close(display_);
+        throw BootLinkError{"cannot start " + argv[0]};
+    }
     if (pid_ == 0) {
         setsid();
         ioctl(display_slave, TIOCSCTTY, 0);
@@ -117,17 +125,56 @@ BootLink::BootLink(const std::function<std::vector<std::string>(const std::strin
     });
 }
 
-BootLink::~BootLink() {
+HiddenTerminal::~HiddenTerminal() {
     stop();
     stopping_ = true;
     if (drain_.joinable()) drain_.join();
     if (display_ >= 0) close(display_);
+}
+
+bool HiddenTerminal::exited() {
+    if (pid_ < 0) return true;
+    int wstatus = 0;
+    if (waitpid(pid_, &wstatus, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    pid_ = -1;
+    return true;
+}
+
+int HiddenTerminal::wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!exited()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            stop();
+            return -1;
+        }
+        usleep(10000);
+    }
+    return status_;
+}
+
+void HiddenTerminal::stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (exited()) return;
+        usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+BootLink::~BootLink() {
+    stop();
+    terminal_.reset();
     if (serial_slave_ >= 0) close(serial_slave_);
     if (to_ >= 0) close(to_);
     if (from_ >= 0 && from_ != to_) close(from_);
 }
 
 bool BootLink::exited() {
+    if (terminal_) return terminal_->exited();
     if (pid_ < 0) return true;
     if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
     pid_ = -1;
@@ -135,6 +182,7 @@ bool BootLink::exited() {
 }
 
 void BootLink::stop() {
+    if (terminal_) terminal_->stop();
     if (pid_ < 0) return;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 100; ++i) {

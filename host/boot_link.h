@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,15 +38,37 @@ struct BootLinkError {
     std::string message;
 };
 
+// A program whose terminal is a pseudo-terminal of 80 x 30 of its own,
+// whose output (a text display) is read and dropped; its standard error
+// goes to `log`.
+class HiddenTerminal {
+public:
+    HiddenTerminal(const std::vector<std::string>& argv, const std::filesystem::path& log);
+    ~HiddenTerminal();  // ends the program first
+    HiddenTerminal(const HiddenTerminal&) = delete;
+    HiddenTerminal& operator=(const HiddenTerminal&) = delete;
+
+    bool exited();
+    // Its exit status (128 + the signal that ended it) once it ends within
+    // `limit`; -1 when it did not, and was ended.
+    int wait(std::chrono::milliseconds limit);
+    // Ends the program (SIGTERM, then SIGKILL).
+    void stop();
+
+private:
+    int pid_ = -1, display_ = -1, status_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread drain_;
+};
+
 class BootLink {
 public:
     // `argv`: the emulator and its arguments, with COM1 on its standard
     // input and output; its standard error goes to `log`.
     BootLink(const std::vector<std::string>& argv, const std::filesystem::path& log);
     // COM1 on a pseudo-terminal whose device `argv_for` names on the
-    // emulator's command line; the emulator's own terminal is another
-    // pseudo-terminal of 80 x 30, whose output (a text display) is read
-    // and dropped.
+    // emulator's command line; the emulator's own terminal is a
+    // HiddenTerminal.
     BootLink(const std::function<std::vector<std::string>(const std::string& device)>& argv_for,
              const std::filesystem::path& log);
     ~BootLink();
@@ -79,9 +102,8 @@ private:
     bool exited();
 
     int pid_ = -1, to_ = -1, from_ = -1;
-    int serial_slave_ = -1, display_ = -1;
-    std::atomic<bool> stopping_{false};
-    std::thread drain_;
+    int serial_slave_ = -1;
+    std::unique_ptr<HiddenTerminal> terminal_;
     std::filesystem::path log_;
     std::vector<uint8_t> buffer_;
     size_t at_ = 0;

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <fstream>
 
+#include "host/boot_link.h"
 #include "machine/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tools/pcmachine/boot_emulators.h"
 
 namespace {
 
@@ -187,8 +189,6 @@ TEST(ExportQemu, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "printer.txt"), "before|P");
 }
 
-}  // namespace
-
 TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     if (!installed("bochs")) GTEST_SKIP() << "bochs is not installed";
     EngineRig rig;
@@ -199,23 +199,24 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     ASSERT_EQ(e.status, 0) << e.err;
     const std::string cmos_before = read_file(fs::path(rig.dir()) / "cmos.bin");
     const std::string serial = rig.file("com1.txt").string();
-    // The config as exported, with a display that needs no screen (a VNC
-    // server that waits for no one), COM1 to a file and the log aside.
-    std::ofstream(config, std::ios::app) << "display_library: rfb, options=\"timeout=0\"\n"
+    // The config as exported, with its text display on a terminal nobody
+    // reads, COM1 to a file and the log aside.
+    std::ofstream(config, std::ios::app) << "display_library: term\n"
                                          << "com1: enabled=1, mode=file, dev=\"" << serial << "\"\n"
                                          << "log: \"" << rig.file("bochs.log").string() << "\"\n"
                                          << "panic: action=fatal\n";
-    // Debian's Bochs has its debugger: "c" on standard input starts it.
-    // The probe ends it through the shutdown port, which Bochs reports
-    // as a panic (exit status 1). On its way out after that, with the VNC
-    // display, a loaded host now and then sees Bochs itself crash
-    // (SIGSEGV): what the PC did is all done and in the files by then.
-    ProcessResult r = run_process("/usr/bin/timeout", {"120", "bochs", "-q", "-f", config}, "c\n");
+    // Bochs as the engine starts it. The probe ends it through the
+    // shutdown port, which Bochs reports as a panic (exit status 1).
+    write_file(rig.file("bochs.rc"), "c\n");
+    int status = -1;
+    {
+        host::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
+        status = bochs.wait(std::chrono::seconds(120));
+    }
     const std::string log = read_file(rig.file("bochs.log"));
     const std::string log_end = log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
-    const bool shut_down = log.find("Shutdown port: shutdown requested") != std::string::npos;
-    EXPECT_TRUE(shut_down) << log_end;
-    EXPECT_TRUE(r.status == 1 || (shut_down && r.status == 128 + 11)) << r.status << "\n" << log_end;
+    EXPECT_NE(log.find("Shutdown port: shutdown requested"), std::string::npos) << log_end;
+    EXPECT_EQ(status, 1) << read_file(rig.file("bochs.err")) << "\n" << log_end;
     // Bochs's BIOS gives the highest cylinder as cylinders - 1.
     expect_probe_report(serial_lines(serial), 1);
     // Bochs empties its printer file when it starts: the folder's printer
@@ -237,3 +238,5 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     EXPECT_EQ(cmos_after.substr(0x10, 0x22), written_back.substr(0x10, 0x22));
     EXPECT_EQ(cmos_after.substr(0x32), cmos_before.substr(0x32));
 }
+
+}  // namespace
