@@ -10,6 +10,7 @@
 // inside an interrupt (the keys ran out, Ctrl-C, the restart) writes its
 // end record and stops there; the runner ends the emulator.
 #include "platform/bios.h"
+#include "platform/encodings.h"
 #include "platform/ports.h"
 #include "platform/dos/interrupt.h"
 #include "platform/dos/script_link.h"
@@ -162,25 +163,23 @@ bool key_waiting() {
     return head != tail;
 }
 
-uint8_t bcd(unsigned v) { return uint8_t((v / 10) << 4 | v % 10); }
-
 // Sets the clock from a 'T' record: the real-time clock through INT 1Ah
 // (functions 05h and 03h, in BCD), and DOS's date and time.
 void set_clock(const uint8_t (&t)[script_record_size]) {
-    const unsigned year = unsigned(t[1] | t[2] << 8);
+    const uint16_t year = uint16_t(t[1] | t[2] << 8);
     IntRegs c;
     c.ax = 0x0500;
-    c.cx = uint16_t(bcd(year / 100) << 8 | bcd(year % 100));
-    c.dx = uint16_t(bcd(t[3]) << 8 | bcd(t[4]));
+    c.cx = uint16_t(to_bcd(year / 100) << 8 | to_bcd(year % 100));
+    c.dx = uint16_t(to_bcd(t[3]) << 8 | to_bcd(t[4]));
     intr<0x1A>(c);
     c = IntRegs{};
     c.ax = 0x0300;
-    c.cx = uint16_t(bcd(t[5]) << 8 | bcd(t[6]));
-    c.dx = uint16_t(bcd(t[7]) << 8);
+    c.cx = uint16_t(to_bcd(t[5]) << 8 | to_bcd(t[6]));
+    c.dx = uint16_t(to_bcd(t[7]) << 8);
     intr<0x1A>(c);
     IntRegs r;
     r.ax = 0x2B00;
-    r.cx = uint16_t(t[1] | t[2] << 8);
+    r.cx = year;
     r.dx = uint16_t(t[3] << 8 | t[4]);
     intr<0x21>(r);
     r = IntRegs{};
@@ -204,9 +203,9 @@ void session_begin() {
         if (pending[0] == 'T') {
             set_clock(pending);
         } else if (pending[0] == 'M') {
-            port_out(0x70, pending[1]);
+            port_out(cmos::select_port, pending[1]);
             io_delay();
-            port_out(0x71, pending[2]);
+            port_out(cmos::data_port, pending[2]);
         } else {
             have_pending = true;
             break;
