@@ -47,6 +47,7 @@ DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
     s.tracks = g.tracks();
     s.image_change = image_change(note, image.stamp());
     bool mixed = false;
+    std::map<int, uint32_t> counts;
     for (const TrackRecord& t : tracks) {
         if (t.kind == TrackKind::unformatted) continue;
         if (t.kind == TrackKind::format_unknown) {
@@ -56,14 +57,11 @@ DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
         ++s.formatted;
         if (t.has_bad_mark()) ++s.with_bad_marks;
         std::optional<int> v = interleave_of(t);
+        ++counts[v.value_or(0)];
         if (!v || (s.interleave && *s.interleave != *v)) mixed = true;
         if (!s.interleave) s.interleave = v;
     }
     if (mixed) s.interleave.reset();
-    std::map<int, uint32_t> counts;
-    for (const TrackRecord& t : tracks)
-        if (t.kind != TrackKind::unformatted && t.kind != TrackKind::format_unknown)
-            ++counts[interleave_of(t).value_or(0)];
     s.interleave_counts.assign(counts.begin(), counts.end());
     std::stable_sort(s.interleave_counts.begin(), s.interleave_counts.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
