@@ -202,6 +202,12 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
     const bool stdin_mode = !options.keys && !terminal_available();
     const bool in_terminal = !options.keys && !stdin_mode;
     bool started = false;
+    // Refused before it started: the run takes away the output files it made.
+    auto discard_unstarted = [&] {
+        if (started) return;
+        trace_out.discard();
+        screen_out.discard();
+    };
     try {
         std::optional<FolderLock> lock;
         const bool made = make_default_if_missing(where, lock);
@@ -270,17 +276,11 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         if (trace_lost || screen_lost) return exit_cant_create;
         return result.exit_status;
     } catch (const machine::LoadError& e) {
-        if (!started) {
-            trace_out.discard();
-            screen_out.discard();
-        }
+        discard_unstarted();
         refuse(name, folder::refusal_line(e, where.dir, folder::MakeHint::folder_and_files));
         return exit_folder;
     } catch (const std::exception& e) {
-        if (!started) {
-            trace_out.discard();
-            screen_out.discard();
-        }
+        discard_unstarted();
         refuse(name, std::string("the machine failed: ") + e.what());
         return exit_software;
     }
