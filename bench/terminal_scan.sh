@@ -13,7 +13,6 @@ sock=pcmaint-bench-$$
 trap 'tmux -L $sock kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 
 "$pcmachine" create "$dir/m" --drive c=1024x16x17 >/dev/null
-now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
 
 # The processor time (task-clock, perf stat) of a whole run: menu, drive C, Y, the
