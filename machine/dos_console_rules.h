@@ -14,17 +14,32 @@
 
 namespace machine {
 
-// Io gives the screen and the keyboard:
-//   int cursor_row(), cursor_col();   void set_cursor(int row, int col);
-//   uint8_t attr_at(int row, int col);             a cell on the screen
-//   void put_char_at(int row, int col, uint8_t ch); the character only
-//   void scroll_up(int lines, uint8_t attr);       the whole screen
-//   void beep();
-//   Key read_key();  bool peek_key(Key&);  bool key_pending();
-//   bool break_waiting();  void flush_keys();  void drop_key();
-//   [[noreturn]] void end_by_break();
-// where Key has `ascii`, `scan` and `ctrl_break`.
+// The screen and the keyboard the rules run over. attr_at reads a cell of
+// the screen, put_char_at writes its character only, scroll_up moves the
+// whole screen; end_by_break does not return.
 template <class Io, class Key>
+concept DosConsoleIo = requires(Io& io, Key& key, int n, uint8_t byte) {
+    n = io.cursor_row();
+    n = io.cursor_col();
+    io.set_cursor(n, n);
+    byte = io.attr_at(n, n);
+    io.put_char_at(n, n, byte);
+    io.scroll_up(n, byte);
+    io.beep();
+    key = io.read_key();
+    bool(io.peek_key(key));
+    bool(io.key_pending());
+    bool(io.break_waiting());
+    io.flush_keys();
+    io.drop_key();
+    io.end_by_break();
+    byte = key.ascii;
+    byte = key.scan;
+    bool(key.ctrl_break);
+};
+
+template <class Io, class Key>
+    requires DosConsoleIo<Io, Key>
 class DosConsoleRules {
 public:
     static constexpr int rows = 25, cols = 80;
