@@ -44,6 +44,26 @@ void open_com1_pty(int& master, int& slave) {
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
 }
+
+int status_of(int wstatus) { return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus); }
+
+// SIGTERM, and SIGKILL when the child has not ended within a second; `pid`
+// becomes -1. The status it ended with by itself goes to `status`.
+void end_child(int& pid, int* status = nullptr) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+            if (status) *status = status_of(wstatus);
+            pid = -1;
+            return;
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
 }  // namespace
 
 std::string BootScreen::row_text(int r) const {
@@ -136,7 +156,7 @@ bool HiddenTerminal::exited() {
     if (pid_ < 0) return true;
     int wstatus = 0;
     if (waitpid(pid_, &wstatus, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    status_ = status_of(wstatus);
     pid_ = -1;
     return true;
 }
@@ -154,15 +174,7 @@ int HiddenTerminal::wait(std::chrono::milliseconds limit) {
 }
 
 void HiddenTerminal::stop() {
-    if (pid_ < 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (exited()) return;
-        usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (pid_ >= 0) end_child(pid_, &status_);
 }
 
 BootLink::~BootLink() {
@@ -183,18 +195,7 @@ bool BootLink::exited() {
 
 void BootLink::stop() {
     if (terminal_) terminal_->stop();
-    if (pid_ < 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (pid_ >= 0) end_child(pid_);
 }
 
 std::string BootLink::log_tail() const {
