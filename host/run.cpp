@@ -195,6 +195,8 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
                                    std::tuple{&options.screen, &screen_out, "screens"}})
         if (*file && !out->open(**file)) {
             refuse(name, **file + ": cannot write the " + what + " (" + std::strerror(errno) + ")");
+            // The trace file may be open already: a file the run made goes.
+            trace_out.discard();
             return exit_cant_create;
         }
 

@@ -102,6 +102,17 @@ TEST(FirstUse, ARunRefusedForItsOutputFileMakesNoDefaultMachine) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST(FirstUse, ARunRefusedForItsScreenFileTakesAwayTheTraceFileItMade) {
+    TempDir tmp;
+    const fs::path folder = tmp.path() / "machine";
+    const fs::path trace = tmp.path() / "t.jsonl";
+    auto r = run_process(diskprep, {"--keys", "0<Enter>", "--trace", trace.string(), "--screen", "/nonexistent/x.jsonl"},
+                         "", default_at(folder));
+    EXPECT_EQ(r.status, 73);
+    EXPECT_FALSE(fs::exists(trace));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST(FirstUse, ARefusedFolderLeavesTheOutputFilesAsTheyWere) {
     testsupport::TempMachine pc;
     testsupport::write_file(pc.dir() / "machine.toml", "model = [\n");
