@@ -15,37 +15,11 @@ constexpr uint8_t bad_flag = 0x80;
 constexpr uint8_t most_sectors = 63;   // six bits of the packed word
 constexpr uint8_t start_step = 2;
 
-// Start lists, interleave 2.
-constexpr uint8_t start_list_17[17] = {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9};
-constexpr uint8_t start_list_25[25] = {1,  14, 2,  15, 3,  16, 4,  17, 5,  18, 6,  19, 7,
-                                       20, 8,  21, 9,  22, 10, 23, 11, 24, 12, 25, 13};
-
 bool table_kept() { return disk_state.machine_model == conlib::model_xt; }
 
 void set_flags(int pairs, uint8_t flag) {
     uint8_t* table = drive_id_table();
     for (int i = 0; i < pairs; ++i) table[2 * i] = flag;
-}
-
-void copy_start_list(const uint8_t* list, uint8_t sectors) {
-    for (uint8_t i = 0; i < sectors; ++i) {
-        disk_state.sector_id_table[2 * i] = good_flag;
-        disk_state.sector_id_table[2 * i + 1] = list[i];
-    }
-}
-
-void fill_start_table() {
-    const uint8_t sectors = disk_state.sectors_per_track;
-    if (sectors == 17) {
-        copy_start_list(start_list_17, sectors);
-    } else if (sectors == 25) {
-        copy_start_list(start_list_25, sectors);
-    } else {
-        // The first pairs of the 25-sector list would name sectors a
-        // shorter track does not have, and the lists hold at most 25: any
-        // other count gets the interleave-2 table of its own sectors.
-        build_interleave_table(disk_state.sector_id_table, sectors, start_step);
-    }
 }
 
 }  // namespace
@@ -66,8 +40,10 @@ void build_interleave_table(uint8_t* table, uint8_t sectors, uint8_t step) {
 void init_interleave() {
     disk_state.interleave = 4;
     if (!table_kept()) {
-        disk_state.interleave = 2;
-        fill_start_table();
+        // Every count, 17 and 25 among them, gets interleave 2 over its
+        // own sectors (none for 0).
+        disk_state.interleave = start_step;
+        build_interleave_table(disk_state.sector_id_table, disk_state.sectors_per_track, start_step);
     }
     select_drive_sectors(disk_state.sectors_per_track);  // drive C until an item chooses
 }
