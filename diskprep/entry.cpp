@@ -6,6 +6,7 @@
 #include "diskprep/interleave.h"
 #include "diskprep/menu.h"
 #include "platform/dos.h"
+#include "platform/encodings.h"
 
 using diskprep::disk_state;
 
@@ -16,7 +17,7 @@ int diskprep_main(std::string_view) {
     // A drive C that is absent or does not answer gives 0 sectors per
     // track: no table is copied, and the menu reports drive C as missing
     // for every item.
-    disk_state.sectors_per_track = uint8_t(conlib::get_drive_geometry(0x80).packed & 0x3F);
+    disk_state.sectors_per_track = platform::disk::sector_of(conlib::get_drive_geometry(0x80).packed);
     diskprep::init_interleave();
     disk_state.bad_flag_status = disk_state.machine_model == conlib::model_at ? 0x0A : 0x0B;
     diskprep::run_menu(return_code);

@@ -8,6 +8,7 @@
 #include "diskprep/error_screens.h"
 #include "diskprep/interleave.h"
 #include "diskprep/surface.h"
+#include "platform/encodings.h"
 
 namespace diskprep {
 
@@ -29,7 +30,7 @@ Start common_start() {
     conlib::DriveGeometry geometry = conlib::get_drive_geometry(drive);
     disk_state.cylinder_count = uint16_t(bios_to_cylinder(geometry.packed) + 1);
     disk_state.head_count = uint8_t(geometry.highest_head + 1);
-    select_drive_sectors(uint8_t(geometry.packed & 0x3F));
+    select_drive_sectors(platform::disk::sector_of(geometry.packed));
 
     conlib::clear_screen();
     conlib::flush_keyboard();

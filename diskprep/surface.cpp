@@ -6,6 +6,7 @@
 #include "diskprep/disk_ops.h"
 #include "diskprep/error_screens.h"
 #include "diskprep/interleave.h"
+#include "platform/encodings.h"
 
 namespace diskprep {
 
@@ -96,7 +97,7 @@ ItemResult surface_analysis() {
 
     conlib::DriveGeometry geometry = conlib::get_drive_geometry(drive);
     uint16_t start_word = uint16_t(geometry.packed & 0xFFC0);
-    select_drive_sectors(uint8_t(geometry.packed & 0x3F));
+    select_drive_sectors(platform::disk::sector_of(geometry.packed));
 
     conlib::clear_screen();
     conlib::print_string("FIXED DISK SURFACE ANALYSIS\r\n\r\nCurrent cylinder          head ");
