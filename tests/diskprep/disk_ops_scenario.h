@@ -210,8 +210,6 @@ inline machine::DefectSpec defect(uint16_t cylinder, uint8_t head, machine::Defe
     return d;
 }
 
-// One diskprep run on a machine folder of its own, which stays for a look
-// at the drive afterwards.
 // The three counts of a finished Surface Analysis.
 inline void expect_counts(const host::Snapshot& s, int bad, int unreadable, int good) {
     EXPECT_EQ(row_text(s, 2), "BAD TRACK(S) --------------- " + std::to_string(bad));
@@ -219,6 +217,8 @@ inline void expect_counts(const host::Snapshot& s, int bad, int unreadable, int 
     EXPECT_EQ(row_text(s, 4), "GOOD TRACKS ---------------- " + std::to_string(good));
 }
 
+// One diskprep run on a machine folder of its own, which stays for a look
+// at the drive afterwards.
 struct Scenario {
     testsupport::TempMachine tm;
     DiskRun run;
