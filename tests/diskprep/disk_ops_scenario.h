@@ -59,6 +59,9 @@ inline std::vector<Track> tracks_of(const std::vector<DiskCall>& calls) {
 
 // The 17-sector table diskprep builds at start-up (interleave 2).
 inline const std::vector<int> start_list = {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9};
+// The same for 25 sectors.
+inline const std::vector<int> list_25 = {1,  14, 2,  15, 3,  16, 4,  17, 5,  18, 6,  19, 7,
+                                         20, 8,  21, 9,  22, 10, 23, 11, 24, 12, 25, 13};
 
 // Only the calls of one function.
 inline std::vector<DiskCall> calls_of(const std::vector<DiskCall>& calls, int function) {

@@ -13,6 +13,7 @@
 namespace {
 
 using diskprep::disk_state;
+using diskprep_scenario::list_25;
 using diskprep_scenario::row_text;
 
 std::vector<int> table_sectors(int pairs) {
@@ -36,9 +37,6 @@ testsupport::MachineOptions machine_with(uint8_t model, uint8_t sectors) {
     o.c->interleave = std::nullopt;
     return o;
 }
-
-const std::vector<int> list_25 = {1,  14, 2,  15, 3,  16, 4,  17, 5,  18, 6,  19, 7,
-                                  20, 8,  21, 9,  22, 10, 23, 11, 24, 12, 25, 13};
 
 TEST(StartTable, SeventeenSectorsTakeTheSeventeenList) {
     testsupport::TempMachine tm;

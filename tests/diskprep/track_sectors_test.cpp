@@ -10,9 +10,6 @@ namespace {
 
 using namespace diskprep_scenario;
 
-const std::vector<int> list_25 = {1,  14, 2,  15, 3,  16, 4,  17, 5,  18, 6,  19, 7,
-                                  20, 8,  21, 9,  22, 10, 23, 11, 24, 12, 25, 13};
-
 // Interleave 2 over an even count: the first half on the even positions,
 // the second half on the odd ones.
 std::vector<int> interleave_2_even(int sectors) {
@@ -70,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Counts, OwnStartTable,
     ::testing::Values(StartCase{10, {1, 6, 2, 7, 3, 8, 4, 9, 5, 10}}, StartCase{16, interleave_2_even(16)},
                       StartCase{20, interleave_2_even(20)}, StartCase{24, interleave_2_even(24)},
-                      StartCase{17, {1, 10, 2, 11, 3, 12, 4, 13, 5, 14, 6, 15, 7, 16, 8, 17, 9}},
+                      StartCase{17, start_list},
                       StartCase{25, list_25}, StartCase{1, {1}}));
 
 // --- drive D with a sector count of its own ----------------------------------------
