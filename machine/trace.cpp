@@ -152,6 +152,15 @@ char* put_string(char* p, std::string_view s) {
 
 constexpr size_t string_room(std::string_view s) { return s.size() * 6 + 2; }
 constexpr size_t number_room = 24;
+// Room for `"key":value` (and a comma before it).
+constexpr size_t member_room(std::string_view key) { return 1 + string_room(key) + 1 + number_room; }
+
+// Writes `"key":value` at `p`; gives the end.
+char* put_member(char* p, std::string_view key, long long value) {
+    p = put_string(p, key);
+    *p++ = ':';
+    return std::to_chars(p, p + number_room, value).ptr;
+}
 
 }  // namespace
 
@@ -163,11 +172,6 @@ void Trace::Line::append(std::string_view bytes) {
 void Trace::Line::append_string(std::string_view s) {
     char* start = room(string_room(s));
     size_ += size_t(put_string(start, s) - start);
-}
-
-void Trace::Line::append_number(long long value) {
-    char* start = room(number_room);
-    size_ += size_t(std::to_chars(start, start + number_room, value).ptr - start);
 }
 
 void Trace::Line::begin(Device d) {
@@ -203,13 +207,10 @@ void Trace::Line::field(std::string_view key) {
 
 void Trace::Line::add_num(std::string_view key, long long value) {
     // The many numbers of a trace in one piece: `,"key":value`.
-    char* const start = room(string_room(key) + 2 + number_room);
+    char* const start = room(member_room(key));
     char* p = start;
     *p++ = ',';
-    p = put_string(p, key);
-    *p++ = ':';
-    p = std::to_chars(p, p + number_room, value).ptr;
-    size_ += size_t(p - start);
+    size_ += size_t(put_member(p, key, value) - start);
 }
 
 void Trace::Line::add_str(std::string_view key, std::string_view value) {
@@ -226,14 +227,11 @@ void Trace::Line::add_ret(std::initializer_list<Register> registers) {
     append(",\"ret\":{");
     bool first = true;
     for (const Register& r : registers) {
-        char* const start = room(string_room(r.name) + 2 + number_room);
+        char* const start = room(member_room(r.name));
         char* p = start;
         if (!first) *p++ = ',';
         first = false;
-        p = put_string(p, r.name);
-        *p++ = ':';
-        p = std::to_chars(p, p + number_room, r.value).ptr;
-        size_ += size_t(p - start);
+        size_ += size_t(put_member(p, r.name, r.value) - start);
     }
     append("}");
 }

@@ -99,7 +99,6 @@ public:
         char* grow(size_t bytes);
         void append(std::string_view bytes);
         void append_string(std::string_view s);  // as a JSON string
-        void append_number(long long value);
         Trace* t_;
         std::string* text_ = nullptr;
         size_t size_ = 0;
