@@ -48,8 +48,6 @@ bool write_all(int fd, uint64_t offset, const uint8_t* in, size_t n) {
     return true;
 }
 
-int open_existing(const std::filesystem::path& path, int flags) { return open_state_file(path, flags); }
-
 std::string geometry_text(const DiskGeometry& g) {
     return std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + "x" + std::to_string(g.sectors);
 }
@@ -190,7 +188,7 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
 }
 
 DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access) {
-    fd_ = open_existing(path, access == Access::read_only ? O_RDONLY : O_RDWR);
+    fd_ = open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR);
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
@@ -289,7 +287,7 @@ void create_image(const std::filesystem::path& path, uint64_t bytes) {
 
 std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
                                           ImageNote* note) {
-    int fd = open_existing(path, O_RDONLY);
+    int fd = open_state_file(path, O_RDONLY);
     try {
         auto tracks = read_store_fd(fd, path, g, note);
         ::close(fd);
@@ -301,7 +299,7 @@ std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, con
 }
 
 TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g) : geometry_(g) {
-    fd_ = open_existing(path, O_RDWR);
+    fd_ = open_state_file(path, O_RDWR);
     try {
         tracks_ = read_store_fd(fd_, path, g, &note_);
     } catch (...) {
