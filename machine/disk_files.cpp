@@ -63,6 +63,9 @@ uint64_t get_u64(const uint8_t* p) {
     return v;
 }
 
+// Whether the `n` bytes at `p` are all zero (none are: true).
+bool all_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
+
 std::optional<ImageStamp> stamp_of(const struct stat& st) {
     return ImageStamp{uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
@@ -103,7 +106,7 @@ bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
     // The pairs past the count are zero.
     const uint8_t* unused = reinterpret_cast<const uint8_t*>(&r.ids[r.count]);
     const size_t unused_bytes = size_t(max_sectors - r.count) * sizeof(SectorId);
-    return unused_bytes == 0 || (unused[0] == 0 && std::memcmp(unused, unused + 1, unused_bytes - 1) == 0);
+    return all_zero(unused, unused_bytes);
 }
 
 std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g,
@@ -259,7 +262,7 @@ std::optional<ImageStamp> DiskImage::stamp() const {
 }
 
 bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in) {
-    return write(offset, in, !in.empty() && in[0] == 0 && std::memcmp(in.data(), in.data() + 1, in.size() - 1) == 0);
+    return write(offset, in, all_zero(in.data(), in.size()));
 }
 
 bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) {
