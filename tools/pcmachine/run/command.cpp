@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 constexpr int exit_no_input = 66;     // the --keys-file cannot be read
 constexpr int exit_software = 70;     // the engine ended without the program's end
 constexpr int exit_unavailable = 69;  // the engine is missing or cannot be shown
-constexpr int exit_cant_create = 73;  // the --screen file cannot be written
 
 struct RunOptions {
     fs::path dir;
@@ -224,7 +223,7 @@ int run_command(const Args& args) {
         screen_out.open(*o.screen, std::ios::trunc);
         if (!screen_out) {
             std::cerr << "pcmachine: " << *o.screen << ": cannot write the screens: " << std::strerror(errno) << "\n";
-            return exit_cant_create;
+            return exit_cannot_create;
         }
     }
 
@@ -274,7 +273,7 @@ int run_command(const Args& args) {
             screen_out.flush();
             if (!screen_out) {
                 std::cerr << "pcmachine: " << *o.screen << ": the screens could not be written whole\n";
-                return exit_cant_create;
+                return exit_cannot_create;
             }
         }
         if (!screens.ended) {
