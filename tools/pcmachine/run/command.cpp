@@ -252,20 +252,18 @@ int run_command(const Args& args) {
         fs::copy_file(config.cmos_file, run.cmos);
         run.printer_output = config.printer_output;
 
-        if (for_person) {
-            engine->check_drives(run.drives);
-            if (o.write) mark_written_by_emulator(config, engine->name());
-            return engine->run_for_person(run);
+        if (!for_person) {
+            ScriptStart start;
+            start.clock = run.clock;
+            if (engine->cmos_through_program()) {
+                const std::array<uint8_t, 64> cmos = read_cmos_file(config.cmos_file);
+                for (uint8_t reg = 0x0E; reg < 0x40; ++reg) start.cmos.emplace_back(reg, cmos[reg]);
+            }
+            run.script = script_records(start, items);
         }
-        ScriptStart start;
-        start.clock = run.clock;
-        if (engine->cmos_through_program()) {
-            const std::array<uint8_t, 64> cmos = read_cmos_file(config.cmos_file);
-            for (uint8_t reg = 0x0E; reg < 0x40; ++reg) start.cmos.emplace_back(reg, cmos[reg]);
-        }
-        run.script = script_records(start, items);
         engine->check_drives(run.drives);
         if (o.write) mark_written_by_emulator(config, engine->name());
+        if (for_person) return engine->run_for_person(run);
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);
         if (o.screen) {
