@@ -86,7 +86,6 @@ private:
     // in the scratch folder, so that no path of the user's lands in the
     // DOSBox commands.
     fs::path prepare(const EngineRun& run) const {
-        check_drives(run.drives);
         const fs::path c = run.work / "c";
         fs::create_directories(c);
         fs::copy_file(run.program, c / run.program.filename(), fs::copy_options::overwrite_existing);
