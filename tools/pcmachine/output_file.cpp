@@ -1,22 +1,21 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "machine/state_file.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
 
 void write_output(const std::filesystem::path& file, std::string_view text) {
-    std::filesystem::path temp = file;
-    temp += ".new-" + std::to_string(::getpid());
+    const std::filesystem::path temp = machine::temporary_name(file);
     auto fail = [&](const char* what) {
         const std::string why = std::strerror(errno);
         ::unlink(temp.c_str());
         throw OutputError{file.string() + ": " + what + ": " + why};
     };
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = machine::create_temporary(temp);
     if (fd < 0) {
         const std::string why = std::strerror(errno);
         throw OutputError{file.string() + ": cannot be written: " + why};
