@@ -317,9 +317,6 @@ int create_command(const Args& args) {
         } catch (const machine::LoadError& e) {
             throw Usage{"create: " + e.fault};
         }
-    }
-
-    if (!has_toml) {
         for (int i = 0; i < 2; ++i)
             if (a.images[i]) {
                 if (present(config.disks[i]->image))
