@@ -89,7 +89,7 @@ void set_user_type(Image& r, int drive, const machine::DriveSpec& d) {
 // it takes drive C's nibbles 0-14 as they are (the geometry it uses comes
 // from its config either way).
 bool accepted_by_bochs(int drive, uint8_t nibble, uint8_t ext) {
-    if (nibble == 0x0F) return ext == user_disk_type;
+    if (nibble == extended_nibble) return ext == user_disk_type;
     return drive == 0 || nibble == 0;
 }
 
@@ -176,8 +176,8 @@ std::array<uint8_t, 128> bochs_cmos(const machine::MachineConfig& c, const std::
             set_fixed_disk_type(r, i, 0);
             continue;
         }
-        const uint8_t nibble = i == 0 ? r[fixed_disks] >> 4 : r[fixed_disks] & 0x0F;
-        if (nibble != 0x0F && accepted_by_bochs(i, nibble, r[i == 0 ? ext_type_c : ext_type_d])) continue;
+        const uint8_t nibble = disk_nibble(r[fixed_disks], i);
+        if (nibble != extended_nibble && accepted_by_bochs(i, nibble, r[ext_type_register(i)])) continue;
         set_user_type(r, i, *c.disks[i]);  // type 47 carries the drive's own geometry
     }
     if (boot_floppy) r[diskettes] = uint8_t(diskette_1440k << 4 | (r[diskettes] & 0x0F));
