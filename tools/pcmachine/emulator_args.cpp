@@ -87,10 +87,10 @@ void set_user_type(Image& r, int drive, const machine::DriveSpec& d) {
 // Bochs's BIOS stops on a drive whose type nibble is Fh without type 47
 // in the extended register, and on a drive D nibble other than 0 and Fh;
 // it takes drive C's nibbles 0-14 as they are (the geometry it uses comes
-// from its config either way).
-bool accepted_by_bochs(int drive, uint8_t nibble, uint8_t ext) {
-    if (nibble == extended_nibble) return ext == user_disk_type;
-    return drive == 0 || nibble == 0;
+// from its config either way). A drive of nibble Fh is given type 47 with
+// its own geometry whatever its extended register held.
+bool kept_for_bochs(int drive, uint8_t nibble) {
+    return nibble != extended_nibble && (drive == 0 || nibble == 0);
 }
 
 // Bochs keeps its boot order in 3Dh (first device in bits 3-0, second in
@@ -176,8 +176,7 @@ std::array<uint8_t, 128> bochs_cmos(const machine::MachineConfig& c, const std::
             set_fixed_disk_type(r, i, 0);
             continue;
         }
-        const uint8_t nibble = disk_nibble(r[fixed_disks], i);
-        if (nibble != extended_nibble && accepted_by_bochs(i, nibble, r[ext_type_register(i)])) continue;
+        if (kept_for_bochs(i, disk_nibble(r[fixed_disks], i))) continue;
         set_user_type(r, i, *c.disks[i]);  // type 47 carries the drive's own geometry
     }
     if (boot_floppy) r[diskettes] = uint8_t(diskette_1440k << 4 | (r[diskettes] & 0x0F));
