@@ -75,11 +75,6 @@ struct Survey {
 // Throws machine::LoadError when the drive's files do not load.
 Survey survey_drive(const machine::MachineConfig& config, int drive);
 
-// The interleave of most tracks among (interleave, tracks) counts, `irregular`
-// counted as an interleave of its own; ties go to the smaller interleave,
-// and irregular after every number. nullopt without counts.
-std::optional<int> usual_interleave(const std::vector<std::pair<int, uint32_t>>& counts);
-
 // "1-17", "3, 5-7".
 std::string sector_ranges(const std::vector<int>& sectors);
 

@@ -110,16 +110,6 @@ bool plain_good(const Track& x) {
 
 }  // namespace
 
-std::optional<int> usual_interleave(const std::vector<std::pair<int, uint32_t>>& counts) {
-    const std::pair<int, uint32_t>* best = nullptr;
-    for (const auto& c : counts)
-        if (!best || c.second > best->second ||
-            (c.second == best->second && interleave_order(c.first) < interleave_order(best->first)))
-            best = &c;
-    if (!best) return std::nullopt;
-    return best->first;
-}
-
 Survey survey_drive(const machine::MachineConfig& config, int drive) {
     const machine::DriveSpec& d = *config.disks[drive];
     const machine::DiskGeometry g = machine::checked_geometry(d, d.track_store);
@@ -141,11 +131,12 @@ Survey survey_drive(const machine::MachineConfig& config, int drive) {
             x = describe(records[g.track_index(c, h)], c, h, g.sectors);
             if (x.interleave) ++census[*x.interleave];
         }
+    // Most tracks first; ties go to the smaller interleave, irregular last.
     s.interleaves.assign(census.begin(), census.end());
     std::sort(s.interleaves.begin(), s.interleaves.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : interleave_order(a.first) < interleave_order(b.first);
     });
-    s.interleave = usual_interleave(s.interleaves);
+    if (!s.interleaves.empty()) s.interleave = s.interleaves.front().first;
 
     for (const machine::DefectSpec& x : d.defects) {
         if (x.status == 0) continue;  // the machine takes it for a success
