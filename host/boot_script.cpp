@@ -38,6 +38,12 @@ std::string boot_program_file(std::string_view program) {
     return "";
 }
 
+char boot_menu_key(std::string_view file) {
+    for (const MenuEntry& e : menu)
+        if (file == e.file) return e.key;
+    return 0;
+}
+
 Snapshot snapshot_of(const BootScreen& screen, std::string_view when) {
     static const char hex[] = "0123456789ABCDEF";
     Snapshot s;
@@ -61,10 +67,8 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
                           const std::vector<KeyItem>& items, std::chrono::milliseconds step_limit,
                           std::array<uint8_t, 64>* cmos_at_restart,
                           const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes) {
-    const MenuEntry* entry = nullptr;
-    for (const MenuEntry& e : menu)
-        if (program_file == e.file) entry = &e;
-    if (!entry) throw BootLinkError{program_file + " is not on the boot diskette"};
+    const char key = boot_menu_key(program_file);
+    if (!key) throw BootLinkError{program_file + " is not on the boot diskette"};
     auto type = [&](const machine::Keystroke& k) {
         link.expect(Kind::key, step_limit);
         link.send_key(k);
@@ -73,8 +77,8 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
         link.expect(Kind::key, step_limit);
         link.write_cmos(reg, value);
     }
-    type(keystroke_for_byte(uint8_t(entry->key)));
-    if (entry->key == '3') {
+    type(keystroke_for_byte(uint8_t(key)));
+    if (key == '3') {
         if (tail.size() > longest_tail)
             throw BootLinkError{"the boot diskette's menu takes a run number of at most 79 characters"};
         for (char c : tail) type(keystroke_for_byte(uint8_t(c)));

@@ -18,6 +18,10 @@ namespace host {
 // program's name or its file's; empty for anything else.
 std::string boot_program_file(std::string_view program);
 
+// The menu's key that starts a program file ("DISKPREP.COM"); 0 for a
+// file not on the diskette.
+char boot_menu_key(std::string_view file);
+
 // The snapshot of a screen the diskette sent.
 Snapshot snapshot_of(const BootScreen& screen, std::string_view when);
 

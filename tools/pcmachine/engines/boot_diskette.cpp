@@ -127,11 +127,11 @@ protected:
     // After the emulator stopped: what it printed, where the folder keeps it.
     virtual void finish(const EngineRun&, const EmulatorFiles&) {}
 
-    // The run's program and tail for the diskette's menu to start.
+    // The run's program and tail for the diskette's menu to start; a
+    // program not on the diskette opens coprotest's entry.
     static host::BootStarter starter(const EngineRun& run) {
-        const std::string file = host::boot_program_file(run.program.filename().string());
-        const char key = file == "DISKPREP.COM" ? '1' : file == "SETUP.COM" ? '2' : '3';
-        return host::BootStarter(key, run.tail);
+        const char key = host::boot_menu_key(host::boot_program_file(run.program.filename().string()));
+        return host::BootStarter(key ? key : '3', run.tail);
     }
 
     // The emulator in the person's terminal, opening on the program.
