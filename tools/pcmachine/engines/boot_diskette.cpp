@@ -10,7 +10,6 @@
 #include "tools/pcmachine/boot_emulators.h"
 #include "tools/pcmachine/engines/engine.h"
 #include "tools/pcmachine/engines/process.h"
-#include "folder/cmos_image.h"
 
 namespace pcmachine {
 
