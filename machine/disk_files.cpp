@@ -190,8 +190,8 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
     return g;
 }
 
-DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access) {
-    fd_ = open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR);
+DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access)
+    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
@@ -203,32 +203,13 @@ DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access a
 
 DiskImage::~DiskImage() { ::close(fd_); }
 
-namespace {
-// A downward walk asks for this many megabytes below the one it reads, so
-// the device always has work queued, as the kernel's read-ahead keeps it
-// for an upward one.
-constexpr uint64_t read_ahead_window = 1 << 20;
-constexpr uint64_t read_ahead_windows = 16;
-}  // namespace
-
-void DiskImage::read_ahead(uint64_t offset) {
+bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) {
+    // Read calls, not a mapping: an image cut shorter by another program
+    // gives a failed read, where a mapping would end the program.
     const bool down = offset < last_read_;
     last_read_ = offset;
-    if (!down) return;
-    const uint64_t window = offset / read_ahead_window;
-    const uint64_t lowest = window > read_ahead_windows ? window - read_ahead_windows : 0;
-    // A walk that starts afresh, or jumps past what was asked for.
-    if (advised_ > window || advised_ + read_ahead_windows < window) advised_ = window;
-    while (advised_ > lowest) {
-        --advised_;
-        ::posix_fadvise(fd_, off_t(advised_ * read_ahead_window), off_t(read_ahead_window), POSIX_FADV_WILLNEED);
-    }
-}
-
-bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) {
-    // A read call, not a mapping: an image cut shorter by another program
-    // gives a failed read, where a mapping would end the program.
-    read_ahead(offset);
+    if (ahead_.take(offset, out.data(), out.size())) return true;
+    if (down && ahead_.walk_down(offset, out.data(), out.size())) return true;
     return read_all(fd_, offset, out.data(), out.size());
 }
 
@@ -253,7 +234,10 @@ void DiskImage::look_at(uint64_t offset) {
     if (hole > data) extent_end_ = uint64_t(hole);
 }
 
-void DiskImage::forget_extent() { extent_begin_ = extent_end_ = 0; }
+void DiskImage::forget_extent() {
+    extent_begin_ = extent_end_ = 0;
+    ahead_.drop();
+}
 
 std::optional<ImageStamp> DiskImage::stamp() const {
     struct stat st {};
@@ -267,6 +251,7 @@ bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in) {
 
 bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) {
     if (in.empty()) return true;
+    ahead_.drop();
     const uint64_t end = offset + in.size();
     if (!zeros) {
         // Data written into the known hole ends what is known of it.

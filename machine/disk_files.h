@@ -15,6 +15,7 @@
 
 #include "machine/config.h"
 #include "machine/disk_format.h"
+#include "machine/image_read_ahead.h"
 
 namespace machine {
 
@@ -55,9 +56,7 @@ public:
     DiskImage(const DiskImage&) = delete;
     DiskImage& operator=(const DiskImage&) = delete;
 
-    // Reads are read calls that ask the kernel ahead for the megabytes
-    // below when the reads walk down, which its own read-ahead only does
-    // for a walk upwards.
+    // A read call; a walk downwards is then read ahead (ImageReadAhead).
     bool read(uint64_t offset, std::span<uint8_t> out);
     // Data that is all zeros over a hole is not written: the hole reads
     // as those zeros, and a sparse image stays sparse.
@@ -65,8 +64,8 @@ public:
     // The same for data the caller knows to be all zeros, or not.
     bool write(uint64_t offset, std::span<const uint8_t> in, bool zeros);
 
-    // Forgets what it knows of the file's holes, which someone else may
-    // fill while the program waits.
+    // Forgets what it knows of the file's holes and what it read ahead,
+    // which someone else may change while the program waits.
     void forget_extent();
 
     // The file's stamp now; nullopt when it cannot be looked at.
@@ -74,11 +73,10 @@ public:
 
 private:
     void look_at(uint64_t offset);
-    void read_ahead(uint64_t offset);
 
     int fd_ = -1;
     uint64_t last_read_ = 0;
-    uint64_t advised_ = UINT64_MAX;  // the lowest megabyte asked for
+    ImageReadAhead ahead_;
     // One stretch of the image known to be a hole, or data, as the last
     // look found it; [0, 0) when nothing is known.
     uint64_t extent_begin_ = 0, extent_end_ = 0;

@@ -1,0 +1,65 @@
+#include "machine/image_read_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace machine {
+
+namespace {
+
+// Below the window the kernel is asked for this much ahead of time, a
+// megabyte a call, so the device always has work queued.
+constexpr uint64_t advice_bytes = 1 << 20;
+constexpr uint64_t advice_pieces = 16;
+
+// The bytes read from `offset` until the first failure or the file's end.
+size_t read_some(int fd, uint64_t offset, uint8_t* out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+void ImageReadAhead::Free::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+
+ImageReadAhead::ImageReadAhead(int fd, uint64_t bytes)
+    : fd_(fd), bytes_(bytes), data_(static_cast<uint8_t*>(::operator new[](window_bytes, std::align_val_t(4096)))) {}
+
+bool ImageReadAhead::take(uint64_t offset, uint8_t* out, size_t n) {
+    if (offset < begin_ || offset - begin_ + n > valid_) return false;
+    std::memcpy(out, data_.get() + (offset - begin_), n);
+    return true;
+}
+
+bool ImageReadAhead::walk_down(uint64_t offset, uint8_t* out, size_t n) {
+    if (n > window_bytes - above_bytes || offset + n > bytes_) return false;
+    const uint64_t end = std::min(offset + n + above_bytes, bytes_);
+    begin_ = end > window_bytes ? end - window_bytes : 0;
+    advise_below(begin_);
+    valid_ = read_some(fd_, begin_, data_.get(), size_t(end - begin_));
+    return take(offset, out, n);
+}
+
+void ImageReadAhead::advise_below(uint64_t offset) {
+    const uint64_t piece = offset / advice_bytes;
+    const uint64_t lowest = piece > advice_pieces ? piece - advice_pieces : 0;
+    // A walk that starts afresh, or jumps past what was asked for.
+    if (advised_ > piece || advised_ + advice_pieces < piece) advised_ = piece;
+    while (advised_ > lowest) {
+        --advised_;
+        ::posix_fadvise(fd_, off_t(advised_ * advice_bytes), off_t(advice_bytes), POSIX_FADV_WILLNEED);
+    }
+}
+
+}  // namespace machine

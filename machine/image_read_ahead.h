@@ -1,0 +1,52 @@
+// The image read ahead of a walk downwards, as the Surface Analysis walks
+// from the top cylinder: one read call fills a window that ends a track's
+// length above the walk's read (the rest of the track may be read in
+// pieces upwards) and reaches down below it, and the reads in it are
+// copies out of the window (a read call of one track costs the kernel
+// more than the copy). The
+// kernel is asked ahead for the megabytes below, which its own read-ahead
+// does only for walks upwards.
+//
+// A write, or a wait in which another program may change the image, drops
+// the window first, so a read never sees bytes older than the last write
+// or the last wait.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace machine {
+
+class ImageReadAhead {
+public:
+    // Reads `fd` (not owned), which holds at least `bytes`; nothing past
+    // them is read.
+    ImageReadAhead(int fd, uint64_t bytes);
+
+    // Copies [offset, offset + n) into `out` when the window holds it.
+    bool take(uint64_t offset, uint8_t* out, size_t n);
+    // A walk downwards reads [offset, offset + n): the window is filled
+    // from there down and the read taken from it; false when the file
+    // could not be read there (the caller's own read call tells why).
+    bool walk_down(uint64_t offset, uint8_t* out, size_t n);
+    // Forgets the window.
+    void drop() { valid_ = 0; }
+
+    static constexpr uint64_t window_bytes = 256 << 10;
+    static constexpr uint64_t above_bytes = 63 * 512;  // the longest track
+
+private:
+    void advise_below(uint64_t offset);
+
+    const int fd_;
+    const uint64_t bytes_;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, Free> data_;  // page-aligned, as the kernel copies fastest
+    uint64_t begin_ = 0;  // the window's offset in the file
+    size_t valid_ = 0;    // bytes of it read; 0: none
+    uint64_t advised_ = UINT64_MAX;  // the lowest megabyte asked of the kernel
+};
+
+}  // namespace machine
