@@ -18,6 +18,7 @@
 #include "folder/escaped.h"
 #include "folder/folder.h"
 #include "folder/paths.h"
+#include "folder/plain_defects.h"
 #include "machine/fpu.h"
 #include "machine/state_file.h"
 
@@ -61,16 +62,17 @@ std::string number_text(int64_t v, Base base) {
 // An integer in [lo, hi], or `fallback` when missing.
 int64_t integer(const toml::table& t, std::string_view where, std::string_view key, int64_t lo, int64_t hi,
                 std::optional<int64_t> fallback, Base base = Base::decimal) {
+    // The key's name is built only for a fault: a defect table reads six.
     const toml::node* n = t.get(key);
-    std::string name = key_name(key_of(where, key));
     if (!n) {
-        if (!fallback) fail(name + " is missing");
+        if (!fallback) fail(key_name(key_of(where, key)) + " is missing");
         return *fallback;
     }
-    if (!n->is_integer()) fail(name + " must be an integer");
+    if (!n->is_integer()) fail(key_name(key_of(where, key)) + " must be an integer");
     int64_t v = n->as_integer()->get();
     if (v < lo || v > hi)
-        fail(name + " is " + number_text(v, base) + ", outside " + number_text(lo, base) + "-" + number_text(hi, base));
+        fail(key_name(key_of(where, key)) + " is " + number_text(v, base) + ", outside " + number_text(lo, base) +
+             "-" + number_text(hi, base));
     return v;
 }
 
@@ -100,15 +102,13 @@ E choice(const toml::table& t, std::string_view where, std::string_view key, E f
          std::initializer_list<std::pair<std::string_view, E>> names) {
     const toml::node* n = t.get(key);
     if (!n) return fallback;
-    std::string name = key_name(key_of(where, key));
-    if (!n->is_string()) fail(name + " must be a string");
-    std::string v = n->as_string()->get();
-    std::string list;
-    for (const auto& [text, value] : names) {
+    if (!n->is_string()) fail(key_name(key_of(where, key)) + " must be a string");
+    const std::string& v = n->as_string()->get();
+    for (const auto& [text, value] : names)
         if (v == text) return value;
-        list += (list.empty() ? "" : ", ") + std::string(text);
-    }
-    fail(name + " is \"" + escaped(v) + "\", not one of " + list);
+    std::string list;
+    for (const auto& [text, value] : names) list += (list.empty() ? "" : ", ") + std::string(text);
+    fail(key_name(key_of(where, key)) + " is \"" + escaped(v) + "\", not one of " + list);
 }
 
 struct Resolver {
@@ -278,6 +278,15 @@ machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path&
     if (ec)
         throw machine::LoadError{machine::LoadError::cannot_access, dir,
                                  "the folder cannot be opened (" + ec.message() + ")"};
+    if (auto plain = take_plain_defects(text)) {
+        // Any fault here is reported as the whole text's, read below.
+        try {
+            toml::table t = toml::parse(plain->rest);
+            if (put_plain_defects(t, *plain)) return from_table(t, root);
+        } catch (const toml::parse_error&) {
+        } catch (const Fault&) {
+        }
+    }
     toml::table t;
     try {
         t = toml::parse(text, file.string());

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <tuple>
+#include <vector>
+
 #include "folder/folder.h"
 #include "machine/fpu.h"
 #include "tests/support/files.h"
@@ -198,6 +202,81 @@ TEST_F(FolderLoad, ADefectMustLieOnTheDrive) {
     for (const FaultCase& c : cases) EXPECT_EQ(fault(std::string(geometry) + c.toml), c.fault) << c.toml;
     EXPECT_EQ(fault(std::string(geometry) + "defect = 1\n"),
               "'disk.c.defect' must be an array of tables ([[disk.c.defect]])");
+}
+
+// A defect as (cylinder, head, sector, op, status, times).
+using DefectRow = std::tuple<int, int, int, machine::DefectOp, int, uint32_t>;
+
+std::vector<DefectRow> rows(const std::optional<machine::DriveSpec>& d) {
+    std::vector<DefectRow> out;
+    if (d)
+        for (const machine::DefectSpec& s : d->defects)
+            out.emplace_back(s.cylinder, s.head, s.sector, s.op, s.status, s.times);
+    return out;
+}
+
+TEST_F(FolderLoad, DefectTablesLoadInFileOrderInEveryForm) {
+    using machine::DefectOp;
+    struct Case {
+        std::string toml;
+        std::vector<DefectRow> c, d;
+    };
+    const std::string d_geometry = "[disk.d]\ncylinders = 100\nheads = 2\nsectors = 17\n";
+    const Case cases[] = {
+        // As pcmaint writes them, then in forms only TOML at large has.
+        {std::string(geometry) +
+             "\n[[disk.c.defect]]     # a damaged place\ncylinder = 1\nhead = 2\n  sector = 3\n"
+             "op = \"format\"\nstatus = 0x2a\ntimes = 7   # N\n\n"
+             "[[ disk.c.defect ]]\ncylinder = 3\nhead = 0\n"
+             "[[disk.c.defect]]\ncylinder = 0o17\nhead = +1\nstatus = 0x1_0\nop = \"re\\u0061d\"\n"
+             "[[disk.c.defect]]\ncylinder = 2\nhead = 3 # caf\xC3\xA9\n",
+         {{1, 2, 3, DefectOp::format, 0x2A, 7},
+          {3, 0, 0, DefectOp::read, 0x10, 0},
+          {15, 1, 0, DefectOp::read, 0x10, 0},
+          {2, 3, 0, DefectOp::read, 0x10, 0}},
+         {}},
+        // Runs of one drive parted by the other's tables, CRLF, no last line end.
+        {std::string(geometry) + "[[disk.c.defect]]\r\ncylinder = 5\r\nhead = 1\r\n" + d_geometry +
+             "[[disk.d.defect]]\r\ncylinder = 99\r\nhead = 1\r\nop = \"recalibrate\"\r\n"
+             "[[disk.c.defect]]\r\ncylinder = 6\r\nhead = 0\r\nsector = 17",
+         {{5, 1, 0, DefectOp::read, 0x10, 0}, {6, 0, 17, DefectOp::read, 0x10, 0}},
+         {{99, 1, 0, DefectOp::recalibrate, 0x10, 0}}},
+        // A line of another form after a table still belongs to it.
+        {std::string(geometry) + "[[disk.c.defect]]\ncylinder = 1\nhead = 0\nsector = 1_0\n",
+         {{1, 0, 10, DefectOp::read, 0x10, 0}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        machine::MachineConfig m = load(c.toml);
+        EXPECT_EQ(rows(m.disks[0]), c.c) << c.toml;
+        EXPECT_EQ(rows(m.disks[1]), c.d) << c.toml;
+    }
+}
+
+TEST_F(FolderLoad, AFaultAmongDefectTablesIsReportedAsWritten) {
+    const std::string g = geometry;  // lines 1-4
+    const std::string two = "[[disk.c.defect]]\ncylinder = 1\nhead = 0\n[[disk.c.defect]]\ncylinder = 2\nhead = 0\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {g + "[[disk.c.defect]]\ncylinder = 1\nhead = 0\nhead = 1\n",
+         "line 8, column 8: not valid TOML (a key or table given twice): head = 1"},
+        {g + two + "\n[disk.d]\ncylinders = x\n", "line 13, column 13: not valid TOML (a malformed value): cylinders = x"},
+        {g + "[[disk.c.defect]]\ncylinder = 007\nhead = 0\n",
+         "line 6, column 15: not valid TOML (a malformed decimal integer): cylinder = 007"},
+        {g + "[[disk.c.defect]]\ncylinder = 1 # \x01\nhead = 0\n",
+         "line 6, column 16: not valid TOML (a malformed comment): cylinder = 1 # \\x01"},
+        {g + two + "[disk.d]\ncylinders = 100\nheads = 2\nsectors = 17\n[[disk.c.defect]]\ncylinder = 700\nhead = 0\n",
+         "'disk.c.defect #3' cylinder 700 is outside the drive (0-614)"},
+        {g + two + "[disk.c.defect.extra]\nsize = 1\n", "unknown key 'disk.c.defect #2.extra'"},
+        {g + "[[disk.c.defect]]\ncylinder = 1\nhead = 0\nstatus = 0x100\n",
+         "'disk.c.defect #1.status' is 0x100, outside 0x01-0xFF"},
+        {"[disk]\nc = { cylinders = 615, heads = 4, sectors = 17 }\n[[disk.c.defect]]\ncylinder = 1\nhead = 0\n",
+         "line 4, column 1: not valid TOML (a malformed table header): cylinder = 1"},
+        {"[[disk.c.defect]]\ncylinder = 1\nhead = 0\n", "'disk.c.cylinders' is missing"},
+        // Tables written inside a text are text.
+        {g + "[printer]\noutput = \"\"\"\n[[disk.c.defect]]\ncylinder = 1\nhead = 0\n\"\"\"\n",
+         "'printer.output' (\"[[disk.c.defect]]\\ncylinder = 1\\nhead = 0\\n\") holds a control character"},
+    };
+    for (const auto& [toml, text] : cases) EXPECT_EQ(fault(toml), text) << toml;
 }
 
 TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {

@@ -1,0 +1,77 @@
+// Which defect tables are read without the TOML parser, and when the
+// parser's document refuses them.
+#include <gtest/gtest.h>
+
+#include "folder/folder.h"
+#include "folder/plain_defects.h"
+
+namespace {
+
+// Two runs of drive C around drive D's one, as pcmaint writes a machine.
+std::string written_machine() {
+    machine::MachineConfig c = folder::default_config("/pc");
+    c.disks[0]->defects.clear();
+    for (uint16_t cyl : {1, 2, 3}) c.disks[0]->defects.push_back({cyl, 0, 0, machine::DefectOp::read, 0x10, 0});
+    machine::DriveSpec d = *c.disks[0];
+    d.image = "/pc/disk-d.img";
+    d.defects = {{7, 1, 2, machine::DefectOp::format, 0x20, 3}};
+    c.disks[1] = d;
+    std::string text = folder::machine_toml_text(c);
+    return text + "\n[[disk.c.defect]]\ncylinder = 4\nhead = 1\n";
+}
+
+TEST(PlainDefects, PcmaintsOwnTablesAreReadWithoutTheParser) {
+    auto plain = folder::take_plain_defects(written_machine());
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->runs.size(), 3u);
+    EXPECT_EQ(plain->runs[0].drive, 'c');
+    EXPECT_EQ(plain->runs[0].tables.size(), 3u);
+    EXPECT_EQ(plain->runs[1].drive, 'd');
+    EXPECT_EQ(plain->runs[1].tables.size(), 1u);
+    EXPECT_EQ(plain->runs[2].drive, 'c');
+    EXPECT_EQ(plain->runs[2].tables.size(), 1u);
+    // The rest holds each run's first header, none of its keys.
+    EXPECT_EQ(plain->rest.find("cylinder = "), std::string::npos);
+    EXPECT_NE(plain->rest.find("[[disk.d.defect]]"), std::string::npos);
+    const toml::table* t = plain->runs[1].tables.get_as<toml::table>(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->get_as<int64_t>("status")->get(), 0x20);
+    EXPECT_EQ(t->get_as<std::string>("op")->get(), "format");
+
+    toml::table doc = toml::parse(plain->rest);
+    ASSERT_TRUE(folder::put_plain_defects(doc, *plain));
+    EXPECT_EQ(doc["disk"]["c"]["defect"].as_array()->size(), 4u);
+    EXPECT_EQ(doc["disk"]["c"]["defect"][3]["cylinder"].value<int64_t>(), 4);
+    EXPECT_EQ(doc["disk"]["d"]["defect"].as_array()->size(), 1u);
+}
+
+TEST(PlainDefects, TextsLeftWholeToTheParser) {
+    const char* cases[] = {
+        "[disk.c]\ncylinders = 615\nheads = 4\nsectors = 17\n",        // no defect table
+        "[[disk.c.defect]]\ncylinder = 1\nsector = 1_0\n",               // a key of another form
+        "[[disk.c.defect]]\ncylinder = 1\n# \xC3\xA9\n",                 // not plain ASCII
+        "[[disk.c.defect]]\ncylinder = 1\nhead = 0\nhead = 1\n",        // a key given twice
+        "[[disk.c.defect]]\ncylinder = 1\nop = \"re\\u0061d\"\n",       // an escape
+        "[[disk.c.defect]]\ncylinder = 1 \r\r\n",                       // a lone CR
+    };
+    for (const char* text : cases) EXPECT_FALSE(folder::take_plain_defects(text)) << text;
+}
+
+TEST(PlainDefects, TheParsersDocumentMustHoldTheRunsFirstHeadersAlone) {
+    const char* cases[] = {
+        // A table of another form in the same array.
+        "[[disk.c.defect]]\ncylinder = 1\n[[ disk.c.defect ]]\ncylinder = 2\n",
+        // A sub-table added to a run's last table.
+        "[[disk.c.defect]]\ncylinder = 1\n[disk.c.defect.extra]\nsize = 1\n",
+        // A header inside a multi-line string.
+        "x = \"\"\"\n[[disk.c.defect]]\ncylinder = 1\n[y]\n\"\"\"\n",
+    };
+    for (const char* text : cases) {
+        auto plain = folder::take_plain_defects(text);
+        ASSERT_TRUE(plain) << text;
+        toml::table doc = toml::parse(plain->rest);
+        EXPECT_FALSE(folder::put_plain_defects(doc, *plain)) << text;
+    }
+}
+
+}  // namespace
