@@ -66,6 +66,7 @@ void Trace::set_output(std::ostream* out) {
     flush();
     out_ = out;
     fd_ = -1;
+    set_devices(mask_);
     Trace* self = this;
     trace_with_file.compare_exchange_strong(self, nullptr);
 }
@@ -73,11 +74,17 @@ void Trace::set_output(std::ostream* out) {
 void Trace::set_output_fd(int fd) {
     set_output(nullptr);
     fd_ = fd;
+    set_devices(mask_);
     if (fd_ >= 0) trace_with_file = this;
 }
 
 void Trace::write_out(const char* data, size_t size) {
-    if (!write_all(fd_, data, size)) failed_ = true;
+    if (out_) {
+        out_->write(data, std::streamsize(size));
+        out_->flush();
+    } else if (fd_ >= 0 && !write_all(fd_, data, size)) {
+        failed_ = true;
+    }
 }
 
 void Trace::flush() {
@@ -86,11 +93,21 @@ void Trace::flush() {
     // Signals wait while the lines go out, so a signal's handler never
     // writes them a second time.
     sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const bool file = fd_ >= 0;
+    if (file) {
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+    }
     write_out(pending_.get(), size);
+    if (open_) {
+        // The line being made goes to the front.
+        const size_t made = size_t(open_->at_ - open_->start_);
+        std::memmove(pending_.get(), open_->start_, made);
+        open_->start_ = pending_.get();
+        open_->at_ = open_->start_ + made;
+    }
     pending_size_ = 0;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (file) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Trace::write_pending_after_signal() {
@@ -101,33 +118,109 @@ void Trace::write_pending_after_signal() {
     t->pending_size_ = 0;
 }
 
-void Trace::put(std::string_view line) {
-    if (out_) {
-        *out_ << line;
-        out_->flush();
-        return;
-    }
-    size_t size = pending_size_;
-    if (line.size() > pending_room - size) {
-        flush();
-        size = 0;
-    }
-    if (line.size() > pending_room) {
-        write_out(line.data(), line.size());
-        return;
-    }
-    std::memcpy(pending_.get() + size, line.data(), line.size());
-    pending_size_.store(size + line.size(), std::memory_order_release);
+void Trace::move_aside() {
+    Line& line = *open_;
+    open_ = nullptr;
+    if (aside_.size() <= size_t(line.depth_)) aside_.resize(size_t(line.depth_) + 1);
+    std::string& room = aside_[size_t(line.depth_)];
+    const size_t made = size_t(line.at_ - line.start_);
+    if (room.size() < made + 1024) room.resize(made + 1024);
+    std::memcpy(room.data(), line.start_, made);
+    line.start_ = room.data();
+    line.at_ = line.start_ + made;
+    line.limit_ = line.start_ + room.size();
 }
 
-// The line's text is kept in a string used as plain room: size_ bytes are
-// the line so far, the rest is space for what comes.
-char* Trace::Line::grow(size_t bytes) {
-    text_->resize(std::max(text_->size() * 2, size_ + bytes + 256));
-    return text_->data() + size_;
+char* Trace::grow(Line& line, size_t bytes) {
+    if (&line == open_) {
+        // Room among the gathered lines: they go out first; a line too
+        // long for that gets a room of its own.
+        flush();
+        if (size_t(line.limit_ - line.at_) >= bytes) return line.at_;
+        move_aside();
+    }
+    std::string& room = aside_[size_t(line.depth_)];
+    const size_t made = size_t(line.at_ - line.start_);
+    if (room.size() - made < bytes) room.resize(std::max(room.size() * 2, made + bytes + 256));
+    line.start_ = room.data();
+    line.at_ = line.start_ + made;
+    line.limit_ = line.start_ + room.size();
+    return line.at_;
+}
+
+void Trace::put(const char* data, size_t size) {
+    if (open_) move_aside();
+    if (size > pending_room - pending_size_) flush();
+    if (size > pending_room) {
+        write_out(data, size);
+        return;
+    }
+    std::memmove(pending_.get() + pending_size_, data, size);
+    pending_size_.store(pending_size_ + size, std::memory_order_release);
+    if (out_) flush();
 }
 
 namespace {
+
+// `{"dev":"disk"` and the like, in 16 bytes each.
+struct Start {
+    char text[16];
+    size_t size;
+};
+constexpr std::array<Start, names.size()> starts = [] {
+    std::array<Start, names.size()> all{};
+    for (size_t i = 0; i < names.size(); ++i) {
+        constexpr std::string_view dev = "{\"dev\":\"";
+        size_t n = 0;
+        for (char c : dev) all[i].text[n++] = c;
+        for (char c : names[i]) all[i].text[n++] = c;
+        all[i].text[n++] = '"';
+        all[i].size = n;
+    }
+    return all;
+}();
+
+constexpr size_t number_room = 20;
+
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `value` in decimal at `p` (room for number_room bytes); gives the
+// end. Most values of a trace are bytes and words.
+char* put_number(char* p, long long value) {
+    unsigned long long u = static_cast<unsigned long long>(value);
+    if (value < 0) {
+        *p++ = '-';
+        u = 0ull - u;
+    }
+    if (u < 10) {
+        *p = char('0' + u);
+        return p + 1;
+    }
+    if (u < 100) {
+        std::memcpy(p, two_digits + 2 * u, 2);
+        return p + 2;
+    }
+    if (u < 1000) {
+        *p = char('0' + u / 100);
+        std::memcpy(p + 1, two_digits + 2 * (u % 100), 2);
+        return p + 3;
+    }
+    if (u < 10000) {
+        std::memcpy(p, two_digits + 2 * (u / 100), 2);
+        std::memcpy(p + 2, two_digits + 2 * (u % 100), 2);
+        return p + 4;
+    }
+    if (u < 100000) {
+        *p = char('0' + u / 10000);
+        std::memcpy(p + 1, two_digits + 2 * (u / 100 % 100), 2);
+        std::memcpy(p + 3, two_digits + 2 * (u % 100), 2);
+        return p + 5;
+    }
+    return std::to_chars(p, p + number_room, u).ptr;
+}
 
 // Writes `s` as a JSON string at `p` (room for 6 bytes a character and
 // the quotes); gives the end.
@@ -150,90 +243,72 @@ char* put_string(char* p, std::string_view s) {
     return p;
 }
 
+constexpr size_t key_room = 16;
 constexpr size_t string_room(std::string_view s) { return s.size() * 6 + 2; }
-constexpr size_t number_room = 24;
-// Room for `"key":value` (and a comma before it).
-constexpr size_t member_room(std::string_view key) { return 1 + string_room(key) + 1 + number_room; }
-
-// Writes `"key":value` at `p`; gives the end.
-char* put_member(char* p, std::string_view key, long long value) {
-    p = put_string(p, key);
-    *p++ = ':';
-    return std::to_chars(p, p + number_room, value).ptr;
-}
+// Gathered lines leave at least this much for a new line; a longer line
+// makes its own room.
+constexpr size_t line_room = 1024;
 
 }  // namespace
 
-void Trace::Line::append(std::string_view bytes) {
-    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-    size_ += bytes.size();
-}
-
-void Trace::Line::append_string(std::string_view s) {
-    char* start = room(string_room(s));
-    size_ += size_t(put_string(start, s) - start);
-}
-
 void Trace::Line::begin(Device d) {
-    if (t_->depth_ < int(t_->scratch_.size())) {
-        text_ = &t_->scratch_[size_t(t_->depth_)];
-    } else {
-        own_ = std::make_unique<std::string>();
-        text_ = own_.get();
-    }
-    ++t_->depth_;
-    size_ = 0;
-    // `{"dev":"disk"` and the like, made once.
-    static const std::array<std::string, names.size()> starts = [] {
-        std::array<std::string, names.size()> all;
-        for (size_t i = 0; i < names.size(); ++i) all[i] = "{\"dev\":\"" + std::string(names[i]) + "\"";
-        return all;
-    }();
-    append(starts[size_t(d)]);
+    Trace& t = *t_;
+    depth_ = t.depth_++;
+    if (t.open_) t.move_aside();
+    if (pending_room - t.pending_size_ < line_room) t.flush();
+    start_ = t.pending_.get() + t.pending_size_;
+    limit_ = t.pending_.get() + pending_room;
+    t.open_ = this;
+    const Start& s = starts[size_t(d)];
+    std::memcpy(start_, s.text, sizeof s.text);
+    at_ = start_ + s.size;
 }
 
 void Trace::Line::end() {
-    append("}\n");
-    --t_->depth_;
-    t_->put(std::string_view(text_->data(), size_));
+    Trace& t = *t_;
+    char* p = room(2);
+    p[0] = '}';
+    p[1] = '\n';
+    at_ = p + 2;
+    --t.depth_;
+    const bool open = t.open_ == this;
+    if (open) t.open_ = nullptr;
+    if (open && start_ == t.pending_.get() + t.pending_size_) {
+        t.pending_size_.store(size_t(at_ - t.pending_.get()), std::memory_order_release);
+        if (t.out_) t.flush();
+        return;
+    }
+    // Made in a room of its own, or the gathered lines went out under it
+    // (a signal's handler that came back).
+    t.put(start_, size_t(at_ - start_));
 }
 
-// `,"key":` before a value.
-void Trace::Line::field(std::string_view key) {
-    append(",");
-    append_string(key);
-    append(":");
+void Trace::Line::add_num(Key key, long long value) {
+    char* p = room(key_room + number_room);
+    at_ = put_number(key.put(p), value);
 }
 
-void Trace::Line::add_num(std::string_view key, long long value) {
-    // The many numbers of a trace in one piece: `,"key":value`.
-    char* const start = room(member_room(key));
-    char* p = start;
-    *p++ = ',';
-    size_ += size_t(put_member(p, key, value) - start);
+void Trace::Line::add_str(Key key, std::string_view value) {
+    char* p = room(key_room + string_room(value));
+    at_ = put_string(key.put(p), value);
 }
 
-void Trace::Line::add_str(std::string_view key, std::string_view value) {
-    field(key);
-    append_string(value);
-}
-
-void Trace::Line::add_raw(std::string_view key, std::string_view json) {
-    field(key);
-    append(json);
+void Trace::Line::add_raw(Key key, std::string_view json) {
+    char* p = key.put(room(key_room + json.size()));
+    std::memcpy(p, json.data(), json.size());
+    at_ = p + json.size();
 }
 
 void Trace::Line::add_ret(std::initializer_list<Register> registers) {
-    append(",\"ret\":{");
-    bool first = true;
-    for (const Register& r : registers) {
-        char* const start = room(member_room(r.name));
-        char* p = start;
-        if (!first) *p++ = ',';
-        first = false;
-        size_ += size_t(put_member(p, r.name, r.value) - start);
-    }
-    append("}");
+    char* p = room(8 + registers.size() * (key_room + number_room) + 1);
+    std::memcpy(p, ",\"ret\":", 7);
+    p += 7;
+    char* const first = p;
+    for (const Register& r : registers) p = put_number(r.name.put(p), r.value);
+    if (p == first) *p++ = '{';
+    else *first = '{';  // in place of the first member's comma
+    *p++ = '}';
+    at_ = p;
 }
 
 }  // namespace machine

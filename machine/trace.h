@@ -1,8 +1,10 @@
 // JSON-lines trace of machine calls, "dev" first.
 #pragma once
-#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -22,8 +24,44 @@ std::optional<uint32_t> parse_device_list(std::string_view list);
 
 class Trace {
 public:
+    // The name of a member, a literal of up to 11 characters that JSON
+    // takes as they stand; made when the program is compiled, as the
+    // `,"name":` that goes before the value.
+    class Key {
+    public:
+        template <size_t N>
+        consteval Key(const char (&name)[N]) {
+            static_assert(N - 1 <= 11, "a member name of up to 11 characters");
+            char text[16] = {',', '"'};
+            for (size_t i = 0; i + 1 < N; ++i) {
+                if (name[i] < 0x20 || name[i] == '"' || name[i] == '\\') throw "a member name needs no escapes";
+                text[2 + i] = name[i];
+            }
+            text[N + 1] = '"';
+            text[N + 2] = ':';
+            text[15] = char(N + 3);
+            for (size_t i = 0; i < 8; ++i) {
+                low_ |= uint64_t(uint8_t(text[i])) << (8 * i);
+                high_ |= uint64_t(uint8_t(text[8 + i])) << (8 * i);
+            }
+        }
+        // Writes `,"name":` at `p` (which has room for 16 bytes); gives the end.
+        char* put(char* p) const {
+            std::memcpy(p, &low_, 8);
+            std::memcpy(p + 8, &high_, 8);
+            return p + (high_ >> 56);
+        }
+
+    private:
+        // The text's bytes in the order of memory, the last its size:
+        // two plain stores write it.
+        static_assert(std::endian::native == std::endian::little);
+        uint64_t low_ = 0;
+        uint64_t high_ = 0;
+    };
+
     struct Register {
-        std::string_view name;
+        Key name;
         long long value;
     };
 
@@ -41,8 +79,11 @@ public:
     // and after a fatal signal (write_pending_after_signal). So a program
     // that ends in any way but SIGKILL leaves every line of its calls.
     void set_output_fd(int fd);
-    void set_devices(uint32_t mask) { mask_ = mask; }
-    bool on(Device d) const { return (out_ || fd_ >= 0) && (mask_ >> int(d) & 1u); }
+    void set_devices(uint32_t mask) {
+        mask_ = mask;
+        traced_ = out_ || fd_ >= 0 ? mask_ : 0;
+    }
+    bool on(Device d) const { return traced_ >> int(d) & 1u; }
 
     // Writes out what is gathered.
     void flush();
@@ -56,7 +97,7 @@ public:
     static void write_pending_after_signal();
 
     // One trace line, written when it goes out of scope. Nothing is made
-    // when its device is not traced.
+    // when its device is not traced: the line is then one null pointer.
     class Line {
     public:
         Line(Trace& t, Device d) : t_(t.on(d) ? &t : nullptr) {
@@ -67,15 +108,15 @@ public:
         }
         Line(const Line&) = delete;
         Line& operator=(const Line&) = delete;
-        Line& num(std::string_view key, long long value) {
+        Line& num(Key key, long long value) {
             if (t_) add_num(key, value);
             return *this;
         }
-        Line& str(std::string_view key, std::string_view value) {
+        Line& str(Key key, std::string_view value) {
             if (t_) add_str(key, value);
             return *this;
         }
-        Line& raw(std::string_view key, std::string_view json) {  // value already JSON
+        Line& raw(Key key, std::string_view json) {  // value already JSON
             if (t_) add_raw(key, json);
             return *this;
         }
@@ -87,43 +128,51 @@ public:
         }
 
     private:
+        friend class Trace;
         void begin(Device d);
         void end();
-        void field(std::string_view key);
-        void add_num(std::string_view key, long long value);
-        void add_str(std::string_view key, std::string_view value);
-        void add_raw(std::string_view key, std::string_view json);
+        void add_num(Key key, long long value);
+        void add_str(Key key, std::string_view value);
+        void add_raw(Key key, std::string_view json);
         void add_ret(std::initializer_list<Register> registers);
         // Room for `bytes` more at the end of the line.
-        char* room(size_t bytes) { return text_->size() - size_ >= bytes ? text_->data() + size_ : grow(bytes); }
-        char* grow(size_t bytes);
-        void append(std::string_view bytes);
-        void append_string(std::string_view s);  // as a JSON string
+        char* room(size_t bytes) { return size_t(limit_ - at_) >= bytes ? at_ : t_->grow(*this, bytes); }
         Trace* t_;
-        std::string* text_ = nullptr;
-        size_t size_ = 0;
-        std::unique_ptr<std::string> own_;  // when lines nest deeper than the trace's scratch
+        // The line so far is start_ up to at_, with room up to limit_:
+        // at the end of the gathered lines, or in a room of its own
+        // (lines nest when a call makes another).
+        char* start_;
+        char* at_;
+        char* limit_;
+        int depth_;
     };
 
     Line line(Device d) { return Line(*this, d); }
 
 private:
     friend class Line;
-    void put(std::string_view line);
     void write_out(const char* data, size_t size);
+    // The open line made among the gathered lines moves to a room of its own.
+    void move_aside();
+    char* grow(Line& line, size_t bytes);
+    // A finished line from a room of its own joins the gathered lines.
+    void put(const char* data, size_t size);
 
     std::ostream* out_ = nullptr;
     int fd_ = -1;
     bool failed_ = false;
     uint32_t mask_ = all_devices;
+    uint32_t traced_ = 0;  // the mask while there is an output, else 0
     // Lines gathered for the file; the size grows only after a line's
-    // bytes are in, so a signal sees whole lines.
+    // bytes are in, so a signal sees whole lines. The line being made
+    // (open_) is written right after them.
     static constexpr size_t pending_room = 64 * 1024;
     std::unique_ptr<char[]> pending_;
     std::atomic<size_t> pending_size_ = 0;
-    // Text of the lines being made, kept for their room (lines nest when
-    // a call makes another).
-    std::array<std::string, 4> scratch_;
+    Line* open_ = nullptr;
+    // Rooms of lines that are not at the end of the gathered lines, one a
+    // depth of nesting, kept for their room.
+    std::deque<std::string> aside_;
     int depth_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 
 #include <sstream>
 
@@ -114,4 +115,78 @@ TEST(TraceFile, NestedLinesAndALongLineAndAFailedWrite) {
     EXPECT_TRUE(t.failed());
     t.set_output(nullptr);
     ::close(full);
+}
+
+// Numbers at every width the writer treats on its own, and the ends of
+// the range; strings with what JSON escapes; returned registers.
+TEST(Trace, NumbersStringsAndReturnedRegistersAsJson) {
+    const long long values[] = {0,      9,       10,      99,       100,      999,      1000,
+                                9999,   10000,   65535,   99999,    100000,   -1,       -65536,
+                                4294967296LL,    std::numeric_limits<long long>::max(),
+                                std::numeric_limits<long long>::min()};
+    std::ostringstream out;
+    Trace t;
+    t.set_output(&out);
+    std::string want;
+    for (long long v : values) {
+        t.line(Device::port).num("value", v);
+        want += "{\"dev\":\"port\",\"value\":" + std::to_string(v) + "}\n";
+    }
+    t.line(Device::fpu).str("op", "a\"b\\c\x01\x1f").str("empty", "");
+    want += "{\"dev\":\"fpu\",\"op\":\"a\\\"b\\\\c\\u0001\\u001f\",\"empty\":\"\"}\n";
+    t.line(Device::video).num("ah", 3).ret({{"ch", 6}, {"cl", 7}}).num("after", 1);
+    want += "{\"dev\":\"video\",\"ah\":3,\"ret\":{\"ch\":6,\"cl\":7},\"after\":1}\n";
+    t.line(Device::printer).ret({});
+    want += "{\"dev\":\"printer\",\"ret\":{}}\n";
+    t.line(Device::system).num("iterations", 12345678);
+    want += "{\"dev\":\"system\",\"iterations\":12345678}\n";
+    EXPECT_EQ(out.str(), want);
+}
+
+// A line is made while the program waits for a key (the machine flushes
+// then) and while far more than one piece of other lines go out: the
+// file still has every line once, in the order the lines ended.
+TEST(TraceFile, ALineOpenAcrossFlushesAndNestedLinesEndsInOrder) {
+    TraceFileRig f;
+    std::string want;
+    {
+        Trace t;
+        t.set_output_fd(f.fd());
+        t.line(Device::dos).num("n", 0);
+        want += "{\"dev\":\"dos\",\"n\":0}\n";
+        {
+            auto waiting = t.line(Device::dos);
+            waiting.num("ah", 8);
+            t.flush();
+            EXPECT_EQ(f.text(), want);
+            for (int i = 1; i <= 5000; ++i) {
+                t.line(Device::disk).num("n", i);
+                want += numbered_line(i);
+            }
+            t.flush();
+            waiting.ret({{"al", 13}});
+        }
+        want += "{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":13}}\n";
+        t.line(Device::disk).num("n", -2);
+        want += numbered_line(-2);
+    }
+    EXPECT_EQ(f.text(), want);
+}
+
+// What a fatal signal's handler writes is not written again should the
+// program go on (a handler that comes back), even with a line open.
+TEST(TraceFile, LinesWrittenAfterASignalAreNotWrittenTwice) {
+    TraceFileRig f;
+    Trace t;
+    t.set_output_fd(f.fd());
+    t.line(Device::disk).num("n", 1);
+    {
+        auto open = t.line(Device::disk);
+        open.num("n", 2);
+        Trace::write_pending_after_signal();
+        EXPECT_EQ(f.text(), numbered_line(1));
+    }
+    t.line(Device::disk).num("n", 3);
+    t.set_output(nullptr);
+    EXPECT_EQ(f.text(), numbered_line(1) + numbered_line(2) + numbered_line(3));
 }
