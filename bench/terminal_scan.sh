@@ -1,59 +1,90 @@
 #!/usr/bin/env bash
-# A Surface Analysis of 1024 x 16 x 17 in the terminal (tmux) against the
-# same scan headless, so drawing is seen not to slow the work down: the
-# processor time of each run, RUNS times in turn; the medians are shown.
-#   bench/terminal_scan.sh [BUILD_DIR] [RUNS]
+# What drawing in the terminal (tmux) adds to a Surface Analysis of
+# 1024 x 16 x 17, against the same scan headless.
+#
+# The cost of a scan is the processor time (task-clock, perf stat) of a run
+# with SCANS Surface Analyses (menu, 2, drive C, Y, the scan, Enter; then
+# Exit) minus that of the same run without them (menu, Exit), divided by
+# SCANS: the start and the end of a run, the curses session's start among
+# them, are not the scan's, while its question and its result screen are.
+# Both kinds run in a tmux pane of 80 x 26; waiting for the keys typed
+# into tmux costs no processor time. Each round runs the four kinds in
+# turn; the ratio is the median of the rounds' ratios.
+#   bench/terminal_scan.sh [BUILD_DIR] [RUNS] [SCANS]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-5}
+runs=${2:-7}
+scans=${3:-5}
 diskprep=$build/diskprep/diskprep
 pcmachine=$build/tools/pcmachine/pcmachine
 dir=$(mktemp -d)
-sock=pcmaint-bench-$$
-trap 'tmux -L $sock kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
+trap 'rm -rf "$dir"' EXIT
 
 "$pcmachine" create "$dir/m" --drive c=1024x16x17 >/dev/null
 median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
-
-# The processor time (task-clock, perf stat) of a whole run: menu, drive C, Y, the
-# scan, Enter, Exit; the terminal's drawing is work of the same process,
-# while waiting for the keys typed into tmux costs none.
 cpu_of() { awk -F, '/task-clock/ { print $1 / 1000 }' "$1"; }
 
-headless_once() {
-  perf stat -x, -e task-clock -o "$dir/time" "$diskprep" --machine "$dir/m" \
-    --keys '2<Enter>c<Enter>y<Enter><snap><Enter>0<Enter>' --screen "$dir/s.jsonl" >/dev/null 2>&1 || true
-  grep -q 'GOOD TRACKS' "$dir/s.jsonl"
-  cpu_of "$dir/time"
-}
-
-terminal_once() {
+pane() { tmux -L "$sock" capture-pane -p -t bench; }
+wait_pane() { until [[ "$(pane)" == *"$1"* ]]; do sleep 0.05; done; }
+# start_pane ARGS: diskprep with these arguments in a new tmux pane of
+# 80 x 26, under perf stat; a server of its own for each run (each runs in
+# a subshell of its own), which the pane's end also ends.
+start_pane() {
   rm -f "$dir/time"
+  sock=pcmaint-bench-$BASHPID
   tmux -L "$sock" -f /dev/null new-session -d -s bench -x 80 -y 26 \
-    "TERM=xterm-256color perf stat -x, -e task-clock -o $dir/time $diskprep --machine $dir/m; sleep 60"
-  pane() { tmux -L "$sock" capture-pane -p -t bench; }
-  until [[ "$(pane)" == *'Enter your choice'* ]]; do sleep 0.01; done
-  tmux -L "$sock" send-keys -t bench 2 Enter c Enter
-  # The program flushes type-ahead before its question: answer it when asked.
-  until [[ "$(pane)" == *'To cancel,  enter N.'* ]]; do sleep 0.01; done
-  tmux -L "$sock" send-keys -t bench y Enter
-  until [[ "$(pane)" == *'GOOD TRACKS'* ]]; do sleep 0.01; done
-  tmux -L "$sock" send-keys -t bench Enter
-  until [[ "$(pane)" == *'Enter your choice'* ]]; do sleep 0.01; done
-  tmux -L "$sock" send-keys -t bench 0 Enter
-  until grep -q task-clock "$dir/time" 2>/dev/null; do sleep 0.01; done
+    "TERM=xterm-256color perf stat -x, -e task-clock -o $dir/time $diskprep --machine $dir/m $*; sleep 60"
+}
+end_pane() {
+  until grep -q task-clock "$dir/time" 2>/dev/null; do sleep 0.05; done
   tmux -L "$sock" kill-server 2>/dev/null || true
   cpu_of "$dir/time"
 }
 
-h=() t=()
+# headless_once N: a run with N scans, started in a tmux pane as well so
+# that both kinds run alike; the last screen shown is checked.
+headless_once() {
+  local keys='' k
+  for ((k = 0; k < $1; k++)); do keys+='2<Enter>c<Enter>y<Enter>'; keys+=$([[ $k == $(($1 - 1)) ]] && echo '<snap>')'<Enter>'; done
+  ((k > 0)) || keys+='<snap>'
+  rm -f "$dir/s.jsonl"
+  start_pane "--keys '${keys}0<Enter>' --screen $dir/s.jsonl >/dev/null 2>&1"
+  local cpu
+  cpu=$(end_pane)
+  grep -q "$( (($1)) && echo 'GOOD TRACKS ---------------- 16384' || echo 'Enter your choice')" "$dir/s.jsonl"
+  echo "$cpu"
+}
+
+# terminal_once N: the same run drawn in the pane, keys typed into tmux.
+terminal_once() {
+  start_pane
+  for ((k = 0; k < $1; k++)); do
+    wait_pane 'Enter your choice'
+    tmux -L "$sock" send-keys -t bench 2 Enter c Enter
+    # The program flushes type-ahead before its question: answer it when asked.
+    wait_pane 'To cancel,  enter N.'
+    tmux -L "$sock" send-keys -t bench y Enter
+    wait_pane 'GOOD TRACKS ---------------- 16384'
+    tmux -L "$sock" send-keys -t bench Enter
+  done
+  wait_pane 'Enter your choice'
+  tmux -L "$sock" send-keys -t bench 0 Enter
+  end_pane
+}
+
+h0=() hn=() t0=() tn=() hs=() ts=() ratio=()
 for ((i = 0; i < runs; i++)); do
-  h+=("$(headless_once)")
-  t+=("$(terminal_once)")
+  h0+=("$(headless_once 0)")
+  hn+=("$(headless_once "$scans")")
+  t0+=("$(terminal_once 0)")
+  tn+=("$(terminal_once "$scans")")
+  hs+=("$(awk "BEGIN{print (${hn[i]} - ${h0[i]}) / $scans}")")
+  ts+=("$(awk "BEGIN{print (${tn[i]} - ${t0[i]}) / $scans}")")
+  ratio+=("$(awk "BEGIN{print ${ts[i]} / ${hs[i]}}")")
 done
-mh=$(printf '%s\n' "${h[@]}" | median)
-mt=$(printf '%s\n' "${t[@]}" | median)
-printf 'surface analysis of 1024 x 16 x 17 (16384 tracks), processor time, medians of %d runs\n' "$runs"
-printf '  headless  %.3f s\n' "$mh"
-printf '  terminal  %.3f s (tmux)\n' "$mt"
-printf '  ratio     %.2f\n' "$(awk "BEGIN{print $mt / $mh}")"
+med() { printf '%s\n' "$@" | median; }
+printf 'surface analysis of 1024 x 16 x 17 (16384 tracks), processor time, medians of %d rounds\n' "$runs"
+printf '             one scan    run without scans\n'
+printf '  headless   %.4f s    %.4f s\n' "$(med "${hs[@]}")" "$(med "${h0[@]}")"
+printf '  terminal   %.4f s    %.4f s (tmux)\n' "$(med "${ts[@]}")" "$(med "${t0[@]}")"
+printf '  ratio      %.2f (median of the rounds; %d scans a run)\n' "$(med "${ratio[@]}")" "$scans"

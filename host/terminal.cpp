@@ -22,6 +22,7 @@
 #include "host/exit_status.h"
 #include "host/fatal_signals.h"
 #include "host/terminal_attrs.h"
+#include "host/terminal_beat.h"
 #include "host/terminal_keys.h"
 #include "machine/keyboard.h"
 #include "machine/printer.h"
@@ -31,9 +32,8 @@ namespace host {
 
 namespace {
 
-// The host's coarse monotonic clock, a few milliseconds fine: it is read
-// at nearly every machine call during work, and costs a fraction of the
-// precise one there.
+// The host's coarse monotonic clock, a few milliseconds fine, which is
+// enough for the pace of the redraws.
 struct Clock {
     using duration = std::chrono::nanoseconds;
     using rep = duration::rep;
@@ -47,7 +47,7 @@ struct Clock {
     }
 };
 constexpr auto refresh_interval = std::chrono::milliseconds(30);
-constexpr auto poll_interval = std::chrono::milliseconds(5);
+constexpr auto poll_interval = std::chrono::milliseconds(5);  // the beat: type-ahead reads
 
 // Standard error is held in a file while curses owns the screen and shown
 // once the terminal is restored.
@@ -204,7 +204,7 @@ public:
             open_panel_if_wanted(m);
             int code = next_code();
             if (code == KEY_RESIZE) {
-                draw(true);
+                repaint();
                 if (take_pending(key)) return true;
                 continue;
             }
@@ -222,12 +222,12 @@ public:
     }
 
     bool poll_key(machine::Machine&, machine::Keystroke& key) override {
-        // DOS asks at every character it writes: a terminal found empty is
-        // read again only after a few milliseconds, so output runs at full
-        // speed. Keys found are all taken at once, so a flush or a status
-        // check right after sees every one of them.
-        if (pending_.empty() && Clock::now() - last_empty_read_ >= poll_interval) read_type_ahead();
-        return take_pending(key);
+        // DOS asks at every character it writes: the terminal is read again
+        // only at the next beat, so output runs at full speed. Keys found
+        // are all taken at once, so a flush or a status check right after
+        // sees every one of them.
+        if (pending_.empty() && !beat_.take(TerminalBeat::poll)) return false;
+        return poll_terminal(key);
     }
 
     void busy_wait(machine::Machine& m, uint64_t iterations) override {
@@ -239,14 +239,7 @@ public:
     }
 
     void tick(machine::Machine& m) override {
-        auto now = Clock::now();
-        if (now - last_draw_ < refresh_interval) return;
-        draw(false);
-        // Keys typed while the program is busy wait in the type-ahead queue.
-        read_type_ahead();
-        machine::Keystroke key;
-        while (take_pending(key)) m.keyboard().push(key);
-        open_panel_if_wanted(m);
+        if (beat_.take(TerminalBeat::tick)) look_during_work(m);
     }
 
     bool switched_off() const { return switched_off_; }
@@ -254,6 +247,23 @@ public:
 
 private:
     bool too_small() const { return LINES < 25 || COLS < 80; }
+
+    // The slow halves of poll_key and tick, apart so that the machine's
+    // calls between beats cost a test and a return.
+    [[gnu::noinline]] bool poll_terminal(machine::Keystroke& key) {
+        if (pending_.empty()) read_type_ahead();
+        return take_pending(key);
+    }
+
+    [[gnu::noinline]] void look_during_work(machine::Machine& m) {
+        if (Clock::now() - last_draw_ < refresh_interval) return;
+        draw(false);
+        // Keys typed while the program is busy wait in the type-ahead queue.
+        read_type_ahead();
+        machine::Keystroke key;
+        while (take_pending(key)) m.keyboard().push(key);
+        open_panel_if_wanted(m);
+    }
 
     // Everything the terminal holds now, without waiting. A resize redraws;
     // the panel key stops the reading, so what follows it is for the panel
@@ -264,10 +274,7 @@ private:
         bool resized = false;
         for (;;) {
             int code = getch();
-            if (code == ERR) {
-                last_empty_read_ = Clock::now();
-                break;
-            }
+            if (code == ERR) break;
             if (code == KEY_RESIZE) {
                 resized = true;
                 continue;
@@ -279,7 +286,7 @@ private:
             if (auto k = keystroke_for_terminal_key(code)) pending_.push_back(*k);
         }
         nodelay(stdscr, FALSE);
-        if (resized) draw(true);
+        if (resized) repaint();
     }
 
     // The next code the terminal gives, waiting for it. A terminal that is
@@ -307,6 +314,7 @@ private:
     // the PC's screen, keys wait for it (typed blind they could start a
     // format), except those that end the program, which go ahead of them.
     bool take_pending(machine::Keystroke& key) {
+        if (pending_.empty()) return false;
         auto it = pending_.begin();
         if (too_small())
             while (it != pending_.end() && !acts_while_hidden(*it)) ++it;
@@ -324,9 +332,12 @@ private:
         if (!panel_wanted_) return;
         panel_wanted_ = false;
         open_panel(m);
-        draw(true);
+        repaint();
     }
 
+    // The PC's screen as the terminal holds it: cells that have not
+    // changed since the last draw are not written again, so a redraw
+    // during work costs what the progress line changed.
     void draw(bool force) {
         machine::Video& v = m_.video();
         if (!force && v.generation() == drawn_generation_) {
@@ -340,14 +351,21 @@ private:
             mvprintw(2, 0, "Keys typed meanwhile wait for the screen;");
             mvprintw(3, 0, "Ctrl-C, Ctrl-\\ (Break) and Ctrl-] (panel) act now.");
             refresh();
+            shown_whole_ = false;
             last_draw_ = Clock::now();
             return;
         }
         bool mono = v.mode() == 7;
+        if (mono != shown_mono_) shown_whole_ = false;
         for (int row = 0; row < machine::Video::rows; ++row) {
-            move(row, 0);
+            int at = -1;  // the column curses writes next on this row
             for (int col = 0; col < machine::Video::cols; ++col) {
                 const machine::Cell& c = v.cell(row, col);
+                machine::Cell& shown = shown_[row][col];
+                if (shown_whole_ && shown.ch == c.ch && shown.attr == c.attr) continue;
+                shown = c;
+                if (at != col) move(row, col);
+                at = col + 1;
                 attrset(session_.curses_attr(c.attr, mono));
                 if (c.ch >= 0x20 && c.ch < 0x7F)
                     addch(chtype(c.ch));
@@ -359,6 +377,8 @@ private:
         }
         attrset(A_NORMAL);
         if (LINES >= 26) draw_status_line();
+        shown_whole_ = true;
+        shown_mono_ = mono;
         if (v.cursor_row() < machine::Video::rows && v.cursor_col() < machine::Video::cols) {
             curs_set(1);
             move(v.cursor_row(), v.cursor_col());
@@ -368,6 +388,13 @@ private:
         refresh();
         drawn_generation_ = v.generation();
         last_draw_ = Clock::now();
+    }
+
+    // The whole screen again, after curses' screen held something else
+    // (the panel) or changed size.
+    void repaint() {
+        shown_whole_ = false;
+        draw(true);
     }
 
     // The machine's facts first, the panel key, then as much of the
@@ -394,6 +421,8 @@ private:
         if (room > 3 && int(folder.size()) > room) folder = "..." + folder.substr(folder.size() - (room - 3));
         if (room > 3) line += folder;
         if (int(line.size()) < COLS) line.append(COLS - line.size(), ' ');
+        if (shown_whole_ && line == shown_status_) return;
+        shown_status_ = line;
         attrset(A_REVERSE);
         mvaddnstr(25, 0, line.c_str(), COLS);
         attrset(A_NORMAL);
@@ -435,15 +464,19 @@ private:
             case panel_key: return;
             default: break;  // other keys are for the panel, not the PC: dropped
             }
-            if (code == KEY_RESIZE) draw(true);
+            if (code == KEY_RESIZE) repaint();
         }
     }
 
     CursesSession& session_;
     machine::Machine& m_;
     uint64_t drawn_generation_ = ~uint64_t(0);
+    machine::Cell shown_[machine::Video::rows][machine::Video::cols];  // what curses' screen holds
+    bool shown_whole_ = false;  // false: shown_ and the status line say nothing
+    bool shown_mono_ = false;
+    std::string shown_status_;
     Clock::time_point last_draw_{};
-    Clock::time_point last_empty_read_{};
+    TerminalBeat beat_{poll_interval};
     std::deque<machine::Keystroke> pending_;  // read from the terminal, not yet handed over
     bool panel_wanted_ = false;
     bool switched_off_ = false;

@@ -90,6 +90,21 @@ int mono_main(std::string_view) {
     return 0;
 }
 
+// Five cells, then after a key: one changes its character, one its
+// attribute only, one both, one is written again as it was; after a
+// second key the screen shows them until a third.
+int changes_main(std::string_view) {
+    for (int i = 0; i < 5; ++i) put_cell(3, uint8_t(10 + i), uint8_t('A' + i), 0x07);
+    wait_for_key();
+    put_cell(3, 10, 'X', 0x07);
+    put_cell(3, 11, 'B', 0x1E);
+    put_cell(3, 12, 'C', 0x07);
+    put_cell(3, 14, 'Z', 0x8F);
+    wait_for_key();
+    wait_for_key();
+    return 0;
+}
+
 const int child_status = [] {
     const char* which = std::getenv("PCMAINT_TERMINAL_CHILD");
     if (!which) return 0;
@@ -98,6 +113,7 @@ const int child_status = [] {
                              : w == "fail" ? failing_main
                              : w == "cells" ? cells_main
                              : w == "mono"  ? mono_main
+                             : w == "changes" ? changes_main
                                             : crashing_main;
     host::ProgramInfo info{"child", main, false};
     char name[] = "child";
@@ -166,6 +182,28 @@ TEST_F(TerminalWayOut, MonochromeCellsShowUnderlineBrightAndInverse) {
     EXPECT_TRUE(termtest::has_code(termtest::codes_before(row, 'U'), 4)) << row;  // underline
     EXPECT_TRUE(termtest::has_code(termtest::codes_before(row, 'B'), 1)) << row;  // bright
     EXPECT_TRUE(termtest::has_code(termtest::codes_before(row, 'I'), 7)) << row;  // inverse
+    s.send("Enter");
+    expect_ended(s, 0);
+}
+
+// The terminal writes only the cells that changed since its last draw: a
+// changed character, a changed attribute under the same character, both,
+// and none of the cells written again as they were is missed or spoilt.
+TEST_F(TerminalWayOut, ChangedCellsAndOnlyAttributesAreShownAfterARedraw) {
+    termtest::TmuxSession s(child("changes"));
+    ASSERT_TRUE(s.wait_for("ABCDE")) << s.capture();
+    s.send("Enter");
+    ASSERT_TRUE(s.wait_for("XBCDZ")) << s.capture();
+    std::string text = s.capture();
+    EXPECT_EQ(termtest::screen_row(text, 3), "          XBCDZ");
+    EXPECT_EQ(termtest::screen_row(text, 2), "");
+    EXPECT_EQ(termtest::screen_row(text, 4), "");
+    std::string coloured = termtest::screen_row(s.capture_with_attributes(), 3);
+    EXPECT_NE(coloured.find("\x1b[93m\x1b[44mB"), std::string::npos) << coloured;  // 1Eh, character unchanged
+    EXPECT_TRUE(termtest::has_code(termtest::codes_before(coloured, 'Z'), 5)) << coloured;  // 8Fh blinks
+    EXPECT_FALSE(termtest::has_code(termtest::codes_before(coloured, 'C'), 5)) << coloured;
+    EXPECT_FALSE(termtest::has_code(termtest::codes_before(coloured, 'X'), 5)) << coloured;
+    s.send("Enter");
     s.send("Enter");
     expect_ended(s, 0);
 }

@@ -76,6 +76,23 @@ TEST_F(TerminalRun, PanelSetsThePrinterStateAndSwitchesOff) {
               std::string::npos);  // the owner's file keeps its printer state
 }
 
+// The panel drawn over the PC's screen goes away whole when it closes:
+// the terminal shows the PC's screen as it was, cell for cell.
+TEST_F(TerminalRun, ClosingThePanelGivesBackThePcsScreenWhole) {
+    TmuxSession s(program("diskprep"));
+    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+    const std::string before = s.capture();
+    s.send("C-]");
+    ASSERT_TRUE(s.wait_for("Machine panel")) << s.capture();
+    s.send("Escape");
+    std::string after;
+    for (int i = 0; i < 200 && (after = s.capture()) != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(after, before);
+    s.send("0 Enter");
+    expect_ended(s, 0);
+}
+
 TEST_F(TerminalRun, SetupArrowsAndEscReachTheConfirmation) {
     TmuxSession s(program("setup", "--clock '1987-12-25 10:00:00'"));
     ASSERT_TRUE(s.wait_for("Instructions:")) << s.capture();

@@ -1,0 +1,45 @@
+#include "host/terminal_beat.h"
+
+#include <pthread.h>
+
+#include <csignal>
+
+namespace host {
+
+TerminalBeat::TerminalBeat(std::chrono::milliseconds every) : every_(every) {
+    // The thread starts with every signal blocked: Ctrl-C's SIGINT, a
+    // resize's SIGWINCH and the fatal ones stay the main thread's.
+    sigset_t all_signals, before;
+    sigfillset(&all_signals);
+    pthread_sigmask(SIG_SETMASK, &all_signals, &before);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+TerminalBeat::~TerminalBeat() {
+    flags_.fetch_or(stop);
+    // Through the mutex, so the thread is either before its test of the
+    // flag or asleep when told.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    stopping_.notify_all();
+    flags_.notify_all();
+    thread_.join();
+}
+
+void TerminalBeat::run() {
+    for (;;) {
+        unsigned f = flags_.load();
+        while ((f & all) == all && !(f & stop)) {
+            flags_.wait(f);
+            f = flags_.load();
+        }
+        if (f & stop) return;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopping_.wait_for(lock, every_, [this] { return (flags_.load() & stop) != 0; })) return;
+        }
+        flags_.fetch_or(all);
+    }
+}
+
+}  // namespace host
