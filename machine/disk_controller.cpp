@@ -1,6 +1,8 @@
 #include "machine/disk_controller.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/encodings.h"
@@ -103,27 +105,28 @@ DiskController::Result DiskController::call(platform::Regs& r, std::span<uint8_t
 DiskController::Result DiskController::format_from_table(platform::Regs& r, std::span<uint8_t> es_bx,
                                                          DiskDrive& d) {
     if (es_bx.size() < sector_bytes) return {st::dma_boundary};
-    TrackRecord t;
+    TrackRecord& t = written_;
+    t = TrackRecord{};
     t.kind = TrackKind::formatted;
     t.count = d.geometry().sectors;
-    for (int i = 0; i < t.count; ++i) t.ids[i] = SectorId{es_bx[2 * i], es_bx[2 * i + 1]};
-    return format_track(r, d, t, at_fill);
+    // The table is (flag, number) pairs, a SectorId each.
+    static_assert(sizeof(SectorId) == 2 && offsetof(SectorId, flag) == 0 && offsetof(SectorId, number) == 1);
+    std::memcpy(t.ids.data(), es_bx.data(), size_t(t.count) * sizeof(SectorId));
+    return format_track(r, d, at_fill);
 }
 
 // XT 05h and 06h: the IDs at the interleave in AL, data from the sector
 // buffer. 06h formats the track and marks it bad as a whole; its IDs carry
 // the bad flag as well.
 DiskController::Result DiskController::format_interleaved(platform::Regs& r, DiskDrive& d, bool bad) {
-    TrackRecord t = interleaved_track(d.geometry().sectors, r.al, bad ? bad_sector_flag : 0,
-                                      bad ? TrackKind::marked_bad : TrackKind::formatted);
-    return format_track(r, d, t, sector_buffer_);
+    written_ = interleaved_track(d.geometry().sectors, r.al, bad ? bad_sector_flag : 0,
+                                 bad ? TrackKind::marked_bad : TrackKind::formatted);
+    return format_track(r, d, sector_buffer_);
 }
 
-DiskController::Result DiskController::format_track(platform::Regs& r, DiskDrive& d, const TrackRecord& t,
-                                                    std::span<const uint8_t> fill) {
-    uint8_t status = d.format(packed_cylinder(r), r.dh, t, fill);
+DiskController::Result DiskController::format_track(platform::Regs& r, DiskDrive& d, std::span<const uint8_t> fill) {
+    uint8_t status = d.format(packed_cylinder(r), r.dh, written_, fill);
     if (status != st::ok) return {status};
-    written_ = t;
     return {st::ok, &written_};
 }
 

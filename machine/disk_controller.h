@@ -38,7 +38,8 @@ private:
     Result call(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
     Result format_from_table(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive& d);
     Result format_interleaved(platform::Regs& r, DiskDrive& d, bool bad);
-    Result format_track(platform::Regs& r, DiskDrive& d, const TrackRecord& t, std::span<const uint8_t> fill);
+    // Formats the track the registers name with the IDs in written_.
+    Result format_track(platform::Regs& r, DiskDrive& d, std::span<const uint8_t> fill);
     uint8_t read(platform::Regs& r, std::span<uint8_t> es_bx, DiskDrive* d);
     uint8_t parameters(platform::Regs& r, DiskDrive* d);
     uint8_t format_drive(platform::Regs& r, DiskDrive& d);
@@ -51,7 +52,7 @@ private:
     uint8_t last_status_ = 0;
     // The XT controller's sector buffer (function 0Fh), clear at power-on.
     std::array<uint8_t, sector_bytes> sector_buffer_{};
-    TrackRecord written_;  // the IDs of the last format, for the trace
+    TrackRecord written_;  // the IDs of the format under way or last done, for the trace
 };
 
 }  // namespace machine

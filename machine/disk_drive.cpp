@@ -66,7 +66,7 @@ uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t 
 
 std::span<const uint8_t> DiskDrive::filled(std::span<const uint8_t> fill, int tracks) {
     const size_t bytes = size_t(tracks) * geometry_.track_bytes();
-    const bool same = std::equal(fill.begin(), fill.begin() + sector_bytes, fill_pattern_.begin());
+    const bool same = std::memcmp(fill.data(), fill_pattern_.data(), sector_bytes) == 0;
     if (!same || fill_.size() < bytes) {
         std::copy_n(fill.begin(), sector_bytes, fill_pattern_.begin());
         fill_is_zero_ = std::all_of(fill_pattern_.begin(), fill_pattern_.end(), [](uint8_t b) { return b == 0; });

@@ -299,21 +299,30 @@ TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g)
 TrackStore::~TrackStore() { ::close(fd_); }
 
 bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
-    std::vector<TrackRecord>& bytes = scratch_;
-    bytes.resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i) encode_record(reinterpret_cast<uint8_t*>(&bytes[i]), records[i]);
-    // Only the records from the first changed one to the last changed one.
-    auto same = [&](size_t i) {
-        return std::memcmp(&bytes[i], &tracks_[first + i], track_record_bytes) == 0;
+    // The records in memory are the file's bytes, so a record that equals
+    // the file's as it stands needs no encoding: a track formatted as it
+    // was costs one compare.
+    auto same = [&](size_t i, const TrackRecord& r) {
+        return std::memcmp(&r, &tracks_[first + i], track_record_bytes) == 0;
     };
-    size_t from = 0, to = bytes.size();
-    while (from < to && same(from)) ++from;
-    while (to > from && same(to - 1)) --to;
+    size_t from = 0, to = records.size();
+    while (from < to && same(from, records[from])) ++from;
+    while (to > from && same(to - 1, records[to - 1])) --to;
     if (from == to) return true;
-    if (!write_all(fd_, track_store_header_bytes + uint64_t(first + from) * track_record_bytes,
-                   reinterpret_cast<const uint8_t*>(&bytes[from]), (to - from) * track_record_bytes))
+    std::vector<TrackRecord>& bytes = scratch_;
+    bytes.resize(to - from);
+    for (size_t i = from; i < to; ++i) encode_record(reinterpret_cast<uint8_t*>(&bytes[i - from]), records[i]);
+    // Only the records from the first to the last changed one as encoded
+    // (what a caller left past the count is not part of a record).
+    size_t lo = 0, hi = bytes.size();
+    while (lo < hi && same(from + lo, bytes[lo])) ++lo;
+    while (hi > lo && same(from + hi - 1, bytes[hi - 1])) --hi;
+    if (lo == hi) return true;
+    const size_t n = (hi - lo) * track_record_bytes;
+    if (!write_all(fd_, track_store_header_bytes + uint64_t(first + from + lo) * track_record_bytes,
+                   reinterpret_cast<const uint8_t*>(&bytes[lo]), n))
         return false;
-    std::memcpy(&tracks_[first + from], &bytes[from], (to - from) * track_record_bytes);
+    std::memcpy(&tracks_[first + from + lo], &bytes[lo], n);
     return true;
 }
 
