@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace machine {
@@ -32,24 +33,41 @@ SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cyl
     if (t.kind == TrackKind::marked_bad) r.status = disk_status::bad_track_flag;
     if (t.kind == TrackKind::unformatted) r.status = unformatted;
     if (r.status != disk_status::ok) return r;
-    // Where the ID of each sector number stands, position + 1 (0: none);
-    // the first ID in physical order that carries a number is the one found.
-    std::array<uint8_t, 256> position{};
-    for (int i = t.count - 1; i >= 0; --i) position[t.ids[size_t(i)].number] = uint8_t(i + 1);
-    const DiskDefects::TrackDefects damage = defects.on_track(DefectOp::read, cylinder, head);
-    while (r.status == disk_status::ok && r.good < count) {
-        int n = first + r.good;
-        const int at = n <= 0xFF ? position[size_t(n)] : 0;
-        // An ID numbered outside 1..sectors has no data field in the flat
-        // image: it reads as not found.
-        if (at == 0 || n < 1 || n > g.sectors)
-            r.status = disk_status::sector_not_found;
-        else if (t.ids[size_t(at - 1)].flag & bad_sector_flag)
-            r.status = disk_status::bad_sector_flag;
-        else
-            r.status = defects.read(damage, uint8_t(n));
-        if (r.status == disk_status::ok) ++r.good;
+    // The sector numbers that have an ID, and those whose ID is flagged bad,
+    // as bits: the first ID in physical order that carries a number is the
+    // one found. Only numbers 1..sectors have a data field in the flat
+    // image; an ID numbered outside them reads as not found.
+    const int sectors = g.sectors;
+    uint64_t found = 0, flagged = 0;
+    for (int i = 0; i < t.count; ++i) {
+        const SectorId id = t.ids[size_t(i)];
+        const bool has_data = unsigned(id.number - 1) < unsigned(sectors);
+        const uint64_t bit = (uint64_t(has_data) << (id.number & 63)) & ~found;  // none for a later duplicate
+        found |= bit;
+        if (id.flag & bad_sector_flag) flagged |= bit;
     }
+    // The first sector of the call that fails on its ID; numbers past 63
+    // have none.
+    const int last = first + count - 1;
+    int failing = last + 1;
+    if (first <= 63) {
+        const uint64_t upto = last >= 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1;
+        const uint64_t fails = (~found | flagged) & upto & ~((uint64_t(1) << first) - 1);
+        if (fails)
+            failing = std::countr_zero(fails);
+        else if (last > 63)
+            failing = 64;
+    } else {
+        failing = first;
+    }
+    // The damage under the IDs, sector by sector up to that one.
+    const DiskDefects::TrackDefects damage = defects.on_track(DefectOp::read, cylinder, head);
+    for (int n = first; n < failing && !damage.empty(); ++n)
+        if ((r.status = defects.read(damage, uint8_t(n))) != disk_status::ok) return {r.status, n - first};
+    r.good = failing - first;
+    if (failing <= last)
+        r.status = failing <= 63 && (flagged >> failing & 1) ? disk_status::bad_sector_flag
+                                                             : disk_status::sector_not_found;
     return r;
 }
 
