@@ -21,7 +21,9 @@ void DosConsole::Io::beep() {
     host.beep();
 }
 Keystroke DosConsole::Io::read_key() { return keyboard.read(); }
-bool DosConsole::Io::peek_key(Keystroke& k) { return keyboard.peek(k); }
+// The rules look at the next key right after break_waiting, which took in
+// what the host had typed ahead: asking the host again would find nothing.
+bool DosConsole::Io::peek_key(Keystroke& k) { return keyboard.peek_queued(k); }
 bool DosConsole::Io::key_pending() { return keyboard.pending(); }
 bool DosConsole::Io::break_waiting() { return keyboard.break_waiting(); }
 void DosConsole::Io::flush_keys() { keyboard.flush(); }

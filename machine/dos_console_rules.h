@@ -16,7 +16,8 @@ namespace machine {
 
 // The screen and the keyboard the rules run over. attr_at reads a cell of
 // the screen, put_char_at writes its character only, scroll_up moves the
-// whole screen; end_by_break does not return.
+// whole screen; end_by_break does not return. peek_key is asked only right
+// after break_waiting.
 template <class Io, class Key>
 concept DosConsoleIo = requires(Io& io, Key& key, int n, uint8_t byte) {
     n = io.cursor_row();

@@ -25,6 +25,13 @@ public:
     bool pending();
     // Looks at the waiting keystroke without taking it.
     bool peek(Keystroke& key);
+    // The same, of the queue alone: for a look right after break_waiting,
+    // which has taken in all the host's type-ahead.
+    bool peek_queued(Keystroke& key) const {
+        if (queue_.empty()) return false;
+        key = queue_.front();
+        return true;
+    }
     // A Ctrl-Break was typed and waits anywhere in the buffer (the BIOS
     // raises the break at once, whatever is queued before it), or was read
     // through INT 16h since DOS last looked.

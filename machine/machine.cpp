@@ -1,7 +1,5 @@
 #include "machine/machine.h"
 
-#include <cassert>
-
 #include "machine/cmos.h"
 #include "machine/clock.h"
 #include "machine/disk_controller.h"
@@ -13,10 +11,6 @@
 #include "machine/video.h"
 
 namespace machine {
-
-namespace {
-thread_local Machine* current_machine = nullptr;
-}
 
 void end_program(EndReason reason, int code) { throw ProgramEnd{reason, code}; }
 
@@ -65,14 +59,7 @@ void Machine::Link::beep() {
     if (m_.host_) m_.host_->beep(m_);
 }
 
-Machine& Machine::current() {
-    assert(current_machine && "no current machine");
-    return *current_machine;
-}
-
-Machine* Machine::current_or_null() { return current_machine; }
-
-MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_machine = &m; }
-MachineScope::~MachineScope() { current_machine = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(Machine::current_) { Machine::current_ = &m; }
+MachineScope::~MachineScope() { Machine::current_ = previous_; }
 
 }  // namespace machine

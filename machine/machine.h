@@ -1,5 +1,6 @@
 // The virtual AT: its devices, the host it runs under, and its trace.
 #pragma once
+#include <cassert>
 #include <memory>
 
 #include "machine/config.h"
@@ -55,12 +56,17 @@ public:
     uint8_t start_al() const { return start_al_; }
     void set_start_al(uint8_t al) { start_al_ = al; }
 
-    // The machine that the platform calls of this thread go to.
-    static Machine& current();
-    static Machine* current_or_null();
+    // The machine that the platform calls of this thread go to (asked at
+    // every call, so it is a plain load).
+    static Machine& current() {
+        assert(current_ && "no current machine");
+        return *current_;
+    }
+    static Machine* current_or_null() { return current_; }
 
 private:
     friend class MachineScope;
+    static inline thread_local Machine* current_ = nullptr;
     // What the devices reach of the host: this machine's host, handed
     // this machine.
     class Link : public HostLink {
