@@ -11,7 +11,8 @@ namespace {
 // Hands out the keys one at a time, only when the program waits for one.
 class ScriptHost : public machine::Host {
 public:
-    ScriptHost(KeySource& keys, std::vector<Snapshot>& snaps) : keys_(keys), snaps_(snaps) {}
+    ScriptHost(KeySource& keys, std::vector<Snapshot>& snaps)
+        : Host(KeysOnlyWhenAsked{}), keys_(keys), snaps_(snaps) {}
 
     bool wait_key(machine::Machine& m, machine::Keystroke& key) override {
         KeyItem item;

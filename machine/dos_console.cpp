@@ -30,7 +30,17 @@ void DosConsole::Io::flush_keys() { keyboard.flush(); }
 void DosConsole::Io::drop_key() { keyboard.read(); }
 void DosConsole::Io::end_by_break() { end_program(EndReason::ctrl_break); }
 
-void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
+// Display output, most of what programs ask of DOS.
+void DosConsole::display_output(platform::Regs& r) {
+    auto line = trace_.line(Device::dos);
+    line.num("ah", 0x02).num("dl", r.dl);
+    rules_.check_break_waiting();
+    rules_.put_char(r.dl);
+    r.al = r.dl;
+    line.ret({{"al", r.al}});
+}
+
+void DosConsole::other_function(platform::Regs& r, uint8_t* ds_dx) {
     const uint8_t function = r.ah;
     switch (function) {
     case 0x01: {
@@ -38,15 +48,6 @@ void DosConsole::int21(platform::Regs& r, uint8_t* ds_dx) {
         line.num("ah", function);
         r.al = rules_.read_char(true);
         rules_.put_char(r.al);
-        line.ret({{"al", r.al}});
-        break;
-    }
-    case 0x02: {
-        auto line = trace_.line(Device::dos);
-        line.num("ah", function).num("dl", r.dl);
-        rules_.check_break_waiting();
-        rules_.put_char(r.dl);
-        r.al = r.dl;
         line.ret({{"al", r.al}});
         break;
     }

@@ -17,7 +17,12 @@ public:
     DosConsole(Trace& trace, Video& video, Keyboard& keyboard, HostLink& host);
 
     // `ds_dx` is the 0Ah buffer (capacity, count, characters, CR).
-    void int21(platform::Regs& r, uint8_t* ds_dx);
+    void int21(platform::Regs& r, uint8_t* ds_dx) {
+        if (r.ah == 0x02)
+            display_output(r);  // most of what programs ask of DOS
+        else
+            other_function(r, ds_dx);
+    }
 
     // Display output as function 02h does it (no trace, no break check).
     void put_char(uint8_t ch) { rules_.put_char(ch); }
@@ -48,6 +53,9 @@ public:
     };
 
 private:
+    void display_output(platform::Regs& r);
+    void other_function(platform::Regs& r, uint8_t* ds_dx);
+
     Trace& trace_;
     Io io_;
     DosConsoleRules<Io, Keystroke> rules_;

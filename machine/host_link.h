@@ -16,6 +16,10 @@ struct Keystroke {
 class Host {
 public:
     virtual ~Host() = default;
+    // A host that gives keys only when the program waits for one and does
+    // nothing between the machine's calls (a script): poll_key and tick
+    // are never asked of it.
+    bool keys_only_when_asked() const { return keys_only_when_asked_; }
     // The program asks for a key and none is queued: give the next one.
     // False when there are no keys left (a finished script).
     virtual bool wait_key(Machine& m, Keystroke& key) = 0;
@@ -27,6 +31,14 @@ public:
     virtual void tick(Machine&) {}
     // The console sounded the bell (BEL, a refused character of 0Ah).
     virtual void beep(Machine&) {}
+
+protected:
+    Host() = default;
+    struct KeysOnlyWhenAsked {};
+    explicit Host(KeysOnlyWhenAsked) : keys_only_when_asked_(true) {}
+
+private:
+    bool keys_only_when_asked_ = false;
 };
 
 // The host as the devices reach it, without the machine around them: keys,
@@ -40,6 +52,12 @@ public:
     virtual bool poll_key(Keystroke& key) = 0;
     virtual void busy_wait(uint64_t iterations) = 0;
     virtual void beep() = 0;
+    // Whether keys can come between the program's waits; when not, there
+    // is no type-ahead to poll for (DOS looks at every character it writes).
+    bool types_ahead() const { return types_ahead_; }
+
+protected:
+    bool types_ahead_ = true;
 };
 
 // How a program run ends. Thrown by the machine through end_program and

@@ -24,7 +24,7 @@ void Keyboard::push(const Keystroke& key) {
 bool Keyboard::pending() {
     if (!queue_.empty()) return true;
     Keystroke key;
-    if (host_.poll_key(key)) {
+    if (host_.types_ahead() && host_.poll_key(key)) {
         push(key);
         return true;
     }
@@ -37,13 +37,9 @@ bool Keyboard::peek(Keystroke& key) {
     return true;
 }
 
-bool Keyboard::break_waiting() {
-    // The BIOS sees a Ctrl-Break when it is typed, so take in all the
-    // type-ahead the host holds.
+void Keyboard::take_type_ahead() {
     Keystroke key;
     while (host_.poll_key(key)) push(key);
-    // A Ctrl-Break empties the queue before it goes in: one waiting is first.
-    return break_raised_ || (!queue_.empty() && queue_.front().ctrl_break);
 }
 
 void Keyboard::flush() {
@@ -51,8 +47,9 @@ void Keyboard::flush() {
     break_raised_ = false;
     // Type-ahead the host still holds is part of the buffer as well.
     Keystroke key;
-    while (host_.poll_key(key)) {
-    }
+    if (host_.types_ahead())
+        while (host_.poll_key(key)) {
+        }
 }
 
 void Keyboard::int16(platform::Regs& r) {

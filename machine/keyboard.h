@@ -34,8 +34,15 @@ public:
     }
     // A Ctrl-Break was typed and waits anywhere in the buffer (the BIOS
     // raises the break at once, whatever is queued before it), or was read
-    // through INT 16h since DOS last looked.
-    bool break_waiting();
+    // through INT 16h since DOS last looked. DOS asks at every character
+    // it writes, so this is inline.
+    bool break_waiting() {
+        // The BIOS sees a Ctrl-Break when it is typed, so take in all the
+        // type-ahead the host holds.
+        if (host_.types_ahead()) take_type_ahead();
+        // A Ctrl-Break empties the queue before it goes in: one waiting is first.
+        return break_raised_ || (!queue_.empty() && queue_.front().ctrl_break);
+    }
     // Discards the queue, the host's type-ahead and a raised break.
     void flush();
     size_t queued() const { return queue_.size(); }
@@ -44,6 +51,8 @@ public:
     void push(const Keystroke& key);
 
 private:
+    void take_type_ahead();
+
     Trace& trace_;
     HostLink& host_;
     std::deque<Keystroke> queue_;

@@ -44,7 +44,10 @@ public:
 
     // The host that gives keys and paces the run; a machine without one
     // has no keys (every key wait ends the run as keys_exhausted).
-    void set_host(Host* host) { host_ = host; }
+    void set_host(Host* host) {
+        host_ = host;
+        link_.host_changed();
+    }
     Host* host() const { return host_; }
 
     // The program waits for a key from the host: what is held for speed
@@ -71,7 +74,8 @@ private:
     // this machine.
     class Link : public HostLink {
     public:
-        explicit Link(Machine& m) : m_(m) {}
+        explicit Link(Machine& m) : m_(m) { host_changed(); }
+        void host_changed() { types_ahead_ = m_.host_ && !m_.host_->keys_only_when_asked(); }
         bool wait_key(Keystroke& key) override;
         bool poll_key(Keystroke& key) override;
         void busy_wait(uint64_t iterations) override;

@@ -2,6 +2,7 @@
 
 #include "machine/keyboard.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "tests/machine/system_fixture.h"
 
 using coretest::CoreMachine;
@@ -90,4 +91,43 @@ TEST(Keyboard, CtrlBreakDropsTheKeysTypedAheadOfIt) {
     m.m->keyboard().push({'4', 5, false});
     m.m->keyboard().push({0, 0, true});
     EXPECT_EQ(m.m->keyboard().queued(), 1u);
+}
+
+// A host that gives keys only when asked (a script) is never polled for
+// type-ahead nor ticked; any other host is, at every character DOS writes.
+struct CountingHost : machine::Host {
+    CountingHost() = default;
+    explicit CountingHost(KeysOnlyWhenAsked script) : Host(script) {}
+    int polls = 0, ticks = 0;
+    bool wait_key(machine::Machine&, Keystroke&) override { return false; }
+    bool poll_key(machine::Machine&, Keystroke&) override {
+        ++polls;
+        return false;
+    }
+    void tick(machine::Machine&) override { ++ticks; }
+};
+struct CountingScript : CountingHost {
+    CountingScript() : CountingHost(KeysOnlyWhenAsked{}) {}
+};
+
+TEST(Keyboard, AScriptHostIsNeverPolledNorTicked) {
+    CountingScript script;
+    CountingHost live;
+    for (CountingHost* host : {static_cast<CountingHost*>(&script), &live}) {
+        const bool is_script = host == &script;
+        CoreMachine m;
+        m.m->set_host(host);
+        for (uint8_t ch : {'o', 'k'}) {
+            platform::Regs r;
+            r.ah = 0x02;
+            r.dl = ch;
+            platform::int21(r);
+        }
+        EXPECT_EQ(m.row(0), "ok");
+        EXPECT_EQ(host->polls, is_script ? 0 : 2);
+        EXPECT_EQ(host->ticks, is_script ? 0 : 2);
+        EXPECT_FALSE(m.m->keyboard().pending());
+        EXPECT_EQ(host->polls, is_script ? 0 : 3);
+        m.m->set_host(nullptr);
+    }
 }
