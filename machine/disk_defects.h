@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "machine/config.h"
@@ -16,12 +15,17 @@ public:
     // The defects that can fail a read or format of one track, in their
     // order in the machine folder; found once for all sectors of a call.
     using TrackDefects = std::span<const uint32_t>;
-    TrackDefects on_track(DefectOp op, uint16_t cylinder, uint8_t head) const;
+    TrackDefects on_track(DefectOp op, uint16_t cylinder, uint8_t head) const {
+        const TrackIndex& x = op == DefectOp::format ? format_ : read_;
+        const size_t t = size_t(cylinder) * x.heads + head;
+        if (head >= x.heads || t + 1 >= x.first.size()) return {};
+        return TrackDefects(x.entries.data() + x.first[t], x.first[t + 1] - x.first[t]);
+    }
 
     // The status of the first defect that fails this attempt, or 0. Each
     // defect limited to N attempts counts the attempts it failed.
     // Reads: a whole-track defect or one on sector `sector` of the track.
-    uint8_t read(TrackDefects on_track, uint8_t sector) { return fire(on_track, sector); }
+    uint8_t read(TrackDefects on_track, uint8_t sector) { return on_track.empty() ? 0 : fire(on_track, sector); }
     uint8_t read(uint16_t cylinder, uint8_t head, uint8_t sector) {
         return read(on_track(DefectOp::read, cylinder, head), sector);
     }
@@ -35,14 +39,21 @@ private:
         DefectSpec defect;
         uint32_t failed = 0;
     };
-    static uint64_t key(DefectOp op, uint16_t cylinder, uint8_t head) {
-        return uint64_t(op) << 24 | uint64_t(cylinder) << 8 | head;
-    }
+    // The entries of one operation by track (cylinder * heads + head, heads
+    // one more than the highest head with a defect), each track's in folder
+    // order: entries[first[t]] up to entries[first[t + 1]]. A table and not
+    // a hash, as a scan looks up every track, and a hash's scattered nodes
+    // have left the cache by the next track's lookup.
+    struct TrackIndex {
+        size_t heads = 0;
+        std::vector<uint32_t> first;
+        std::vector<uint32_t> entries;
+    };
+    void index(TrackIndex& x, DefectOp op) const;
     uint8_t fire(TrackDefects candidates, uint8_t sector);
 
     std::vector<Entry> entries_;
-    // Entries by operation and track, each list in folder order.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> by_track_;
+    TrackIndex read_, format_;
     std::vector<uint32_t> recalibrate_;
 };
 
