@@ -180,16 +180,10 @@ constexpr std::array<Start, names.size()> starts = [] {
     return all;
 }();
 
-constexpr size_t number_room = 20;
+}  // namespace
 
-constexpr char two_digits[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes `value` in decimal at `p` (room for number_room bytes); gives the
-// end. Most values of a trace are bytes and words.
-char* put_number(char* p, long long value) {
+// Most values of a trace are bytes and words.
+char* Trace::put_number(char* p, long long value) {
     unsigned long long u = static_cast<unsigned long long>(value);
     if (value < 0) {
         *p++ = '-';
@@ -219,8 +213,10 @@ char* put_number(char* p, long long value) {
         std::memcpy(p + 3, two_digits + 2 * (u % 100), 2);
         return p + 5;
     }
-    return std::to_chars(p, p + number_room, u).ptr;
+    return std::to_chars(p, p + 20, u).ptr;
 }
+
+namespace {
 
 // Writes `s` as a JSON string at `p` (room for 6 bytes a character and
 // the quotes); gives the end.
@@ -283,11 +279,6 @@ void Trace::Line::end() {
     t.put(start_, size_t(at_ - start_));
 }
 
-void Trace::Line::add_num(Key key, long long value) {
-    char* p = room(key_room + number_room);
-    at_ = put_number(key.put(p), value);
-}
-
 void Trace::Line::add_str(Key key, std::string_view value) {
     char* p = room(key_room + string_room(value));
     at_ = put_string(key.put(p), value);
@@ -300,7 +291,7 @@ void Trace::Line::add_raw(Key key, std::string_view json) {
 }
 
 void Trace::Line::add_ret(std::initializer_list<Register> registers) {
-    char* p = room(8 + registers.size() * (key_room + number_room) + 1);
+    char* p = room(8 + registers.size() * member_room + 1);
     std::memcpy(p, ",\"ret\":", 7);
     p += 7;
     char* const first = p;

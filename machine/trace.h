@@ -109,7 +109,20 @@ public:
         Line(const Line&) = delete;
         Line& operator=(const Line&) = delete;
         Line& num(Key key, long long value) {
-            if (t_) add_num(key, value);
+            if (t_) {
+                // Most numbers of a trace are flags, bytes and small counts.
+                char* p = key.put(room(member_room));
+                const auto u = static_cast<unsigned long long>(value);
+                if (u < 10) {
+                    *p = char('0' + u);
+                    at_ = p + 1;
+                } else if (u < 100) {
+                    std::memcpy(p, two_digits + 2 * u, 2);
+                    at_ = p + 2;
+                } else {
+                    at_ = put_number(p, value);
+                }
+            }
             return *this;
         }
         Line& str(Key key, std::string_view value) {
@@ -131,7 +144,6 @@ public:
         friend class Trace;
         void begin(Device d);
         void end();
-        void add_num(Key key, long long value);
         void add_str(Key key, std::string_view value);
         void add_raw(Key key, std::string_view json);
         void add_ret(std::initializer_list<Register> registers);
@@ -151,6 +163,14 @@ public:
 
 private:
     friend class Line;
+    // Room for `,"name":` and a number.
+    static constexpr size_t member_room = 16 + 20;
+    static constexpr char two_digits[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    // Writes `value` in decimal at `p`, which has room for 20 bytes; gives the end.
+    static char* put_number(char* p, long long value);
     void write_out(const char* data, size_t size);
     // The open line made among the gathered lines moves to a room of its own.
     void move_aside();
