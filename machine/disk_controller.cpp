@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <string>
+#include <utility>
 
 #include "platform/encodings.h"
 
@@ -176,13 +176,8 @@ void DiskController::trace(const platform::Regs& loaded, const platform::Regs& r
     if (loaded.ah == 0x08) line.ret({{"cx", r.cx()}, {"dx", r.dx()}});
     if (loaded.ah == 0x05 || loaded.ah == 0x06) {
         // The pairs the track received; none when the format failed.
-        std::string json = "[";
-        for (int i = 0; ids && i < ids->count; ++i) {
-            if (i) json += ',';
-            json += '[' + std::to_string(ids->ids[i].flag) + ',' + std::to_string(ids->ids[i].number) + ']';
-        }
-        json += ']';
-        line.raw("ids", json);
+        const auto received = ids ? std::span(ids->ids.data(), ids->count) : std::span<const SectorId>();
+        line.pairs("ids", received, [](const SectorId& id) { return std::pair{id.flag, id.number}; });
     }
 }
 

@@ -302,4 +302,27 @@ void Trace::Line::add_ret(std::initializer_list<Register> registers) {
     at_ = p;
 }
 
+void Trace::Line::open_list(Key key) {
+    char* p = key.put(room(key_room + 1));
+    *p = '[';
+    at_ = p + 1;
+}
+
+void Trace::Line::add_pair(long long a, long long b) {
+    char* p = room(4 + 2 * 20);
+    if (p[-1] != '[') *p++ = ',';  // after the pair before
+    *p++ = '[';
+    p = put_number(p, a);
+    *p++ = ',';
+    p = put_number(p, b);
+    *p = ']';
+    at_ = p + 1;
+}
+
+void Trace::Line::close_list() {
+    char* p = room(1);
+    *p = ']';
+    at_ = p + 1;
+}
+
 }  // namespace machine

@@ -133,6 +133,20 @@ public:
             if (t_) add_raw(key, json);
             return *this;
         }
+        // `"key":[[a,b],...]`, one pair of numbers for each item of
+        // `items`, as `pair(item)` gives it.
+        template <class Items, class Pair>
+        Line& pairs(Key key, const Items& items, Pair pair) {
+            if (t_) {
+                open_list(key);
+                for (const auto& item : items) {
+                    const auto [a, b] = pair(item);
+                    add_pair(a, b);
+                }
+                close_list();
+            }
+            return *this;
+        }
         // What the call gave back in registers, as one "ret" object; the
         // register names of the line itself are what the caller loaded.
         Line& ret(std::initializer_list<Register> registers) {
@@ -147,6 +161,9 @@ public:
         void add_str(Key key, std::string_view value);
         void add_raw(Key key, std::string_view json);
         void add_ret(std::initializer_list<Register> registers);
+        void open_list(Key key);
+        void add_pair(long long a, long long b);
+        void close_list();
         // Room for `bytes` more at the end of the line.
         char* room(size_t bytes) { return size_t(limit_ - at_) >= bytes ? at_ : t_->grow(*this, bytes); }
         Trace* t_;

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "machine/trace.h"
 
@@ -189,4 +191,26 @@ TEST(TraceFile, LinesWrittenAfterASignalAreNotWrittenTwice) {
     t.line(Device::disk).num("n", 3);
     t.set_output(nullptr);
     EXPECT_EQ(f.text(), numbered_line(1) + numbered_line(2) + numbered_line(3));
+}
+
+// Pairs as a list of two-number lists: none, a few, and more than the
+// room a line starts with, among gathered lines.
+TEST(TraceFile, PairsOfNumbersAsAJsonList) {
+    TraceFileRig f;
+    Trace t;
+    t.set_output_fd(f.fd());
+    const auto as_pair = [](int i) { return std::pair{i % 2 ? 0x80 : 0, i}; };
+    const std::vector<int> few = {1, 2, 3};
+    std::vector<int> many(20000);
+    for (int i = 0; i < int(many.size()); ++i) many[size_t(i)] = i;
+    t.line(Device::disk).num("ah", 5).pairs("ids", std::vector<int>{}, as_pair);
+    t.line(Device::disk).num("ah", 5).pairs("ids", few, as_pair).num("after", 1);
+    t.line(Device::disk).pairs("ids", many, as_pair);
+    t.set_output(nullptr);
+    std::string long_list;
+    for (int i : many) long_list += (i ? ",[" : "[") + std::to_string(i % 2 ? 128 : 0) + "," + std::to_string(i) + "]";
+    EXPECT_EQ(f.text(),
+              "{\"dev\":\"disk\",\"ah\":5,\"ids\":[]}\n"
+              "{\"dev\":\"disk\",\"ah\":5,\"ids\":[[128,1],[0,2],[128,3]],\"after\":1}\n"
+              "{\"dev\":\"disk\",\"ids\":[" + long_list + "]}\n");
 }
