@@ -7,13 +7,14 @@
 # Exit) minus that of the same run without them (menu, Exit), divided by
 # SCANS: the start and the end of a run, the curses session's start among
 # them, are not the scan's, while its question and its result screen are.
-# Both kinds run in a tmux pane of 80 x 26; waiting for the keys typed
-# into tmux costs no processor time. Each round runs the four kinds in
-# turn; the ratio is the median of the rounds' ratios.
+# Both kinds run in a tmux pane of 80 x 26 and get each key only once the
+# program waits for it (typed into tmux, or written into the headless
+# run's standard input), looked for every 50 ms alike. Each round runs the
+# four kinds in turn; the ratio is the median of the rounds' ratios.
 #   bench/terminal_scan.sh [BUILD_DIR] [RUNS] [SCANS]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-7}
+runs=${2:-11}
 scans=${3:-5}
 diskprep=$build/diskprep/diskprep
 pcmachine=$build/tools/pcmachine/pcmachine
@@ -21,19 +22,22 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 "$pcmachine" create "$dir/m" --drive c=1024x16x17 >/dev/null
+printf '#!/bin/sh\necho $$ >%s/pid\nexec "$@"\n' "$dir" >"$dir/run"
+chmod +x "$dir/run"
 median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
 cpu_of() { awk -F, '/task-clock/ { print $1 / 1000 }' "$1"; }
 
 pane() { tmux -L "$sock" capture-pane -p -t bench; }
 wait_pane() { until [[ "$(pane)" == *"$1"* ]]; do sleep 0.05; done; }
 # start_pane ARGS: diskprep with these arguments in a new tmux pane of
-# 80 x 26, under perf stat; a server of its own for each run (each runs in
-# a subshell of its own), which the pane's end also ends.
+# 80 x 26, under perf stat, its process id in $dir/pid; a server of its
+# own for each run (each runs in a subshell of its own), which the pane's
+# end also ends.
 start_pane() {
-  rm -f "$dir/time"
+  rm -f "$dir/time" "$dir/pid"
   sock=pcmaint-bench-$BASHPID
   tmux -L "$sock" -f /dev/null new-session -d -s bench -x 80 -y 26 \
-    "TERM=xterm-256color perf stat -x, -e task-clock -o $dir/time $diskprep --machine $dir/m $*; sleep 60"
+    "TERM=xterm-256color perf stat -x, -e task-clock -o $dir/time $dir/run $diskprep --machine $dir/m ${1:-}; sleep 60"
 }
 end_pane() {
   until grep -q task-clock "$dir/time" 2>/dev/null; do sleep 0.05; done
@@ -41,17 +45,28 @@ end_pane() {
   cpu_of "$dir/time"
 }
 
-# headless_once N: a run with N scans, started in a tmux pane as well so
-# that both kinds run alike; the last screen shown is checked.
+# headless_once N: the same run headless, in a tmux pane as well, its keys
+# on standard input through a pipe, each written only once the program
+# waits for it there, as the terminal run's are typed: a program that
+# sleeps at its key waits spends more processor time on the same work
+# than one fed without a pause, and the pauses are not the drawing's.
 headless_once() {
-  local keys='' k
-  for ((k = 0; k < $1; k++)); do keys+='2<Enter>c<Enter>y<Enter>'; keys+=$([[ $k == $(($1 - 1)) ]] && echo '<snap>')'<Enter>'; done
-  ((k > 0)) || keys+='<snap>'
-  rm -f "$dir/s.jsonl"
-  start_pane "--keys '${keys}0<Enter>' --screen $dir/s.jsonl >/dev/null 2>&1"
+  local pid keys=() k
+  for ((k = 0; k < $1; k++)); do keys+=(2 c y ''); done
+  rm -f "$dir/s.jsonl" "$dir/keys"
+  mkfifo "$dir/keys"
+  start_pane "--screen $dir/s.jsonl <$dir/keys >/dev/null 2>&1"
+  exec 7>"$dir/keys"
+  until [[ -s $dir/pid ]]; do sleep 0.01; done
+  pid=$(<"$dir/pid")
+  for k in "${keys[@]}" 0; do
+    until [[ "$(cat /proc/"$pid"/wchan 2>/dev/null)" == *pipe_read* ]]; do sleep 0.05; done
+    printf '%s\r' "$k" >&7
+  done
+  exec 7>&-
   local cpu
   cpu=$(end_pane)
-  grep -q "$( (($1)) && echo 'GOOD TRACKS ---------------- 16384' || echo 'Enter your choice')" "$dir/s.jsonl"
+  grep -q 'Enter your choice: 0' "$dir/s.jsonl"
   echo "$cpu"
 }
 
