@@ -53,31 +53,17 @@ public:
 
     // Display output as function 02h does it (no break check).
     void put_char(uint8_t ch) {
-        if (ch == bel) {
-            io_.beep();
-            return;
+        // Most characters take the next cell of a row that has room left:
+        // that case is put_cell's without the checks.
+        if (ch > cr) {
+            const int row = io_.cursor_row(), col = io_.cursor_col();
+            if (row < rows && col < cols - 1) {
+                io_.put_char_at(row, col, ch);
+                io_.set_cursor(row, col + 1);
+                return;
+            }
         }
-        bring_onto_screen();
-        switch (ch) {
-        case cr:
-            io_.set_cursor(io_.cursor_row(), 0);
-            break;
-        case lf:
-            line_feed();
-            break;
-        case bs: {
-            int col = io_.cursor_col();
-            if (col > 0) io_.set_cursor(io_.cursor_row(), (col < cols ? col : cols) - 1);
-            break;
-        }
-        case tab:
-            do put_cell(' ');
-            while (io_.cursor_col() % 8 != 0);
-            break;
-        default:
-            put_cell(ch);
-            break;
-        }
+        put_char_any(ch);
     }
 
     // "^C", a new line, and the program ends.
@@ -208,6 +194,36 @@ public:
     void reset() { extended_half_ = false; }
 
 private:
+    // put_char's every other case, kept out of line so that the common one
+    // stays small.
+    [[gnu::noinline]] void put_char_any(uint8_t ch) {
+        if (ch == bel) {
+            io_.beep();
+            return;
+        }
+        bring_onto_screen();
+        switch (ch) {
+        case cr:
+            io_.set_cursor(io_.cursor_row(), 0);
+            break;
+        case lf:
+            line_feed();
+            break;
+        case bs: {
+            int col = io_.cursor_col();
+            if (col > 0) io_.set_cursor(io_.cursor_row(), (col < cols ? col : cols) - 1);
+            break;
+        }
+        case tab:
+            do put_cell(' ');
+            while (io_.cursor_col() % 8 != 0);
+            break;
+        default:
+            put_cell(ch);
+            break;
+        }
+    }
+
     static int clip_col(int col) { return col < cols ? col : cols; }
 
     void bring_onto_screen() {

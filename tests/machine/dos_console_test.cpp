@@ -84,6 +84,11 @@ TEST(DosOutput, ControlCharacters) {
         {3, 0, "\b", 3, 0},       // BS stops at column 0
         {3, 10, "\a", 3, 10},     // BEL moves nothing
         {3, 79, "x", 4, 0},       // wrap after column 79
+        {3, 78, "x", 3, 79},      // the last column, no wrap yet
+        {3, 79, "\x0e", 4, 0},    // the first code past CR is a character
+        {3, 10, "\x01", 3, 11},   // codes with no control meaning are written
+        {3, 10, "\x0c", 3, 11},
+        {3, 85, "x", 4, 1},       // a cursor right of the screen: the next row first
     };
     for (const Case& c : cases) {
         CoreMachine m;
