@@ -59,17 +59,49 @@ std::string number_text(int64_t v, Base base) {
     return buf;
 }
 
+// A key's value as the readers of integers and choices take it, from a
+// table the parser made or from a plain defect table.
+struct Field {
+    enum class Kind { missing, integer, string, other } kind = Kind::missing;
+    int64_t number = 0;
+    std::string_view text;
+};
+
+Field field(const toml::table& t, std::string_view key) {
+    const toml::node* n = t.get(key);
+    if (!n) return {};
+    if (n->is_integer()) return {Field::Kind::integer, n->as_integer()->get(), {}};
+    if (n->is_string()) return {Field::Kind::string, 0, n->as_string()->get()};
+    return {Field::Kind::other, 0, {}};
+}
+
+Field field(const PlainDefects::Table& t, std::string_view key) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (PlainDefects::keys[i] != key) continue;
+        switch (t[i].kind) {
+        case PlainDefects::Value::Kind::absent: break;
+        case PlainDefects::Value::Kind::integer: return {Field::Kind::integer, t[i].number, {}};
+        case PlainDefects::Value::Kind::text: return {Field::Kind::string, 0, t[i].text};
+        }
+    }
+    return {};
+}
+
+// A plain table holds none but the keys of a defect.
+void check_keys(const PlainDefects::Table&, std::string_view, std::initializer_list<std::string_view>) {}
+
 // An integer in [lo, hi], or `fallback` when missing.
-int64_t integer(const toml::table& t, std::string_view where, std::string_view key, int64_t lo, int64_t hi,
+template <typename Table>
+int64_t integer(const Table& t, std::string_view where, std::string_view key, int64_t lo, int64_t hi,
                 std::optional<int64_t> fallback, Base base = Base::decimal) {
     // The key's name is built only for a fault: a defect table reads six.
-    const toml::node* n = t.get(key);
-    if (!n) {
+    const Field f = field(t, key);
+    if (f.kind == Field::Kind::missing) {
         if (!fallback) fail(key_name(key_of(where, key)) + " is missing");
         return *fallback;
     }
-    if (!n->is_integer()) fail(key_name(key_of(where, key)) + " must be an integer");
-    int64_t v = n->as_integer()->get();
+    if (f.kind != Field::Kind::integer) fail(key_name(key_of(where, key)) + " must be an integer");
+    const int64_t v = f.number;
     if (v < lo || v > hi)
         fail(key_name(key_of(where, key)) + " is " + number_text(v, base) + ", outside " + number_text(lo, base) +
              "-" + number_text(hi, base));
@@ -97,13 +129,13 @@ const toml::table* table(const toml::table& t, std::string_view where, std::stri
     return n->as_table();
 }
 
-template <typename E>
-E choice(const toml::table& t, std::string_view where, std::string_view key, E fallback,
+template <typename Table, typename E>
+E choice(const Table& t, std::string_view where, std::string_view key, E fallback,
          std::initializer_list<std::pair<std::string_view, E>> names) {
-    const toml::node* n = t.get(key);
-    if (!n) return fallback;
-    if (!n->is_string()) fail(key_name(key_of(where, key)) + " must be a string");
-    const std::string& v = n->as_string()->get();
+    const Field f = field(t, key);
+    if (f.kind == Field::Kind::missing) return fallback;
+    if (f.kind != Field::Kind::string) fail(key_name(key_of(where, key)) + " must be a string");
+    const std::string_view v = f.text;
     for (const auto& [text, value] : names)
         if (v == text) return value;
     std::string list;
@@ -136,7 +168,8 @@ struct Resolver {
     }
 };
 
-machine::DefectSpec defect(const toml::table& t, const std::string& where, const machine::DriveSpec& d) {
+template <typename Table>
+machine::DefectSpec defect(const Table& t, const std::string& where, const machine::DriveSpec& d) {
     check_keys(t, where, {"cylinder", "head", "sector", "op", "status", "times"});
     machine::DefectSpec s;
     auto cyl = integer(t, where, "cylinder", 0, INT64_MAX, std::nullopt);
@@ -163,7 +196,10 @@ machine::DefectSpec defect(const toml::table& t, const std::string& where, const
     return s;
 }
 
-machine::DriveSpec drive(const toml::table& t, const std::string& where, char letter, Resolver& resolve) {
+// With `plain`, the drive's defect tables in the parser's table stand in
+// for its plain ones, where it has any.
+machine::DriveSpec drive(const toml::table& t, const std::string& where, char letter, Resolver& resolve,
+                         const PlainDefects* plain) {
     check_keys(t, where, {"image", "cylinders", "heads", "sectors", "defect"});
     machine::DriveSpec d;
     std::string image = string(t, where, "image", std::string("disk-") + letter + ".img");
@@ -177,13 +213,18 @@ machine::DriveSpec drive(const toml::table& t, const std::string& where, char le
         std::string key = where + ".defect";
         if (!n->is_array_of_tables()) fail(key_name(key) + " must be an array of tables ([[" + key + "]])");
         int i = 0;
-        for (const toml::node& e : *n->as_array())
-            d.defects.push_back(defect(*e.as_table(), key + " #" + std::to_string(++i), d));
+        const std::vector<const PlainDefects::Table*> plain_tables =
+            plain ? plain->tables_of(letter) : std::vector<const PlainDefects::Table*>{};
+        for (const PlainDefects::Table* e : plain_tables)
+            d.defects.push_back(defect(*e, key + " #" + std::to_string(++i), d));
+        if (plain_tables.empty())
+            for (const toml::node& e : *n->as_array())
+                d.defects.push_back(defect(*e.as_table(), key + " #" + std::to_string(++i), d));
     }
     return d;
 }
 
-machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
+machine::MachineConfig from_table(const toml::table& t, const fs::path& root, const PlainDefects* plain = nullptr) {
     check_keys(t, "", {"model", "rom_byte", "cpu_mhz", "video", "fpu", "printer", "disk"});
     machine::MachineConfig c = default_config(root);
     c.disks[0].reset();
@@ -232,7 +273,7 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root) {
             const char letter = i == 0 ? 'c' : 'd';
             std::string where = std::string("disk.") + letter;
             if (const toml::table* dt = table(*disk, "disk", std::string_view(&letter, 1)))
-                c.disks[i] = drive(*dt, where, letter, resolve);
+                c.disks[i] = drive(*dt, where, letter, resolve, plain);
         }
     }
     return c;
@@ -282,7 +323,7 @@ machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path&
         // Any fault here is reported as the whole text's, read below.
         try {
             toml::table t = toml::parse(plain->rest);
-            if (put_plain_defects(t, *plain)) return from_table(t, root);
+            if (holds_stand_ins(t, *plain)) return from_table(t, root, &*plain);
         } catch (const toml::parse_error&) {
         } catch (const Fault&) {
         }

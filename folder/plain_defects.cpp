@@ -36,10 +36,8 @@ enum class Kind { header_c, header_d, key_value, blank, other };
 
 struct Line {
     Kind kind = Kind::other;
-    std::string_view key;
-    bool is_text = false;  // the value is a string, else an integer
-    int64_t number = 0;
-    std::string_view text;
+    size_t key = 0;  // in PlainDefects::keys
+    PlainDefects::Value value;
 };
 
 // "0", a decimal without leading zeros, or "0x" and hex digits; short
@@ -81,37 +79,45 @@ Line classify(std::string_view s) {
     size_t n = 0;
     while (n < s.size() && s[n] >= 'a' && s[n] <= 'z') ++n;
     const std::string_view key = s.substr(0, n);
-    bool known = false;
-    for (std::string_view k : {"cylinder", "head", "sector", "op", "status", "times"}) known = known || key == k;
-    if (!known) return line;
+    while (line.key < PlainDefects::keys.size() && PlainDefects::keys[line.key] != key) ++line.key;
+    if (line.key == PlainDefects::keys.size()) return line;
     s.remove_prefix(n);
     skip_blanks(s);
     if (s.empty() || s.front() != '=') return line;
     s.remove_prefix(1);
     skip_blanks(s);
+    PlainDefects::Value& v = line.value;
     if (!s.empty() && s.front() == '"') {
         const size_t close = s.find('"', 1);
         if (close == std::string_view::npos) return line;
-        line.text = s.substr(1, close - 1);
-        if (!plain_text(line.text) || line.text.find('\\') != std::string_view::npos) return line;
-        line.is_text = true;
+        v.text = s.substr(1, close - 1);
+        if (!plain_text(v.text) || v.text.find('\\') != std::string_view::npos) return line;
+        v.kind = PlainDefects::Value::Kind::text;
         s.remove_prefix(close + 1);
-    } else if (!integer_value(s, line.number)) {
+    } else if (integer_value(s, v.number)) {
+        v.kind = PlainDefects::Value::Kind::integer;
+    } else {
         return line;
     }
     if (!s.empty() && !is_blank(s.front()) && s.front() != '#') return line;  // "01", "1.5", "0x1g"
     if (!plain_end(s)) return line;
-    line.key = key;
     line.kind = Kind::key_value;
     return line;
 }
 
 }  // namespace
 
+std::vector<const PlainDefects::Table*> PlainDefects::tables_of(char drive) const {
+    std::vector<const Table*> out;
+    for (const Run& run : runs)
+        if (run.drive == drive)
+            for (const Table& t : run.tables) out.push_back(&t);
+    return out;
+}
+
 std::optional<PlainDefects> take_plain_defects(std::string_view text) {
     PlainDefects plain;
     PlainDefects::Run* run = nullptr;
-    toml::table* table = nullptr;
     size_t rest_lines = 0;
     for (size_t at = 0; at < text.size();) {
         const size_t nl = text.find('\n', at);
@@ -124,13 +130,13 @@ std::optional<PlainDefects> take_plain_defects(std::string_view text) {
         const char drive = line.kind == Kind::header_c ? 'c' : line.kind == Kind::header_d ? 'd' : 0;
         if (run) {
             if (drive == run->drive) {
-                table = &run->tables.emplace_back<toml::table>();
+                run->tables.emplace_back();
                 continue;
             }
             if (line.kind == Kind::key_value) {
-                const bool added = line.is_text ? table->insert(line.key, std::string(line.text)).second
-                                                : table->insert(line.key, line.number).second;
-                if (!added) return std::nullopt;  // a key given twice: the parser's fault to report
+                PlainDefects::Value& v = run->tables.back()[line.key];
+                if (v.kind != PlainDefects::Value::Kind::absent) return std::nullopt;  // the parser's fault to report
+                v = line.value;
                 continue;
             }
             if (line.kind == Kind::blank) continue;
@@ -145,33 +151,26 @@ std::optional<PlainDefects> take_plain_defects(std::string_view text) {
         ++rest_lines;
         if (drive) {
             run = &plain.runs.emplace_back(PlainDefects::Run{drive, rest_lines, {}});
-            table = &run->tables.emplace_back<toml::table>();
+            run->tables.emplace_back();
         }
     }
     if (plain.runs.empty()) return std::nullopt;
     return plain;
 }
 
-bool put_plain_defects(toml::table& doc, PlainDefects& plain) {
+bool holds_stand_ins(const toml::table& doc, const PlainDefects& plain) {
     for (const char drive : {'c', 'd'}) {
-        toml::array all;
-        size_t first_headers = 0;
-        for (PlainDefects::Run& run : plain.runs) {
-            if (run.drive != drive) continue;
-            ++first_headers;
-            for (toml::node& t : run.tables) all.push_back(std::move(*t.as_table()));
+        std::vector<size_t> lines;
+        for (const PlainDefects::Run& run : plain.runs)
+            if (run.drive == drive) lines.push_back(run.line);
+        if (lines.empty()) continue;
+        const toml::table* disk = doc["disk"][std::string_view(&drive, 1)].as_table();
+        const toml::array* defects = disk ? disk->get_as<toml::array>("defect") : nullptr;
+        if (!defects || defects->size() != lines.size()) return false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const toml::table* stand_in = defects->get_as<toml::table>(i);
+            if (!stand_in || !stand_in->empty() || stand_in->source().begin.line != lines[i]) return false;
         }
-        if (first_headers == 0) continue;
-        toml::table* disk = doc["disk"][std::string_view(&drive, 1)].as_table();
-        toml::array* defects = disk ? disk->get_as<toml::array>("defect") : nullptr;
-        if (!defects || defects->size() != first_headers) return false;
-        size_t i = 0;
-        for (const PlainDefects::Run& run : plain.runs) {
-            if (run.drive != drive) continue;
-            const toml::table* stand_in = defects->get_as<toml::table>(i++);
-            if (!stand_in || !stand_in->empty() || stand_in->source().begin.line != run.line) return false;
-        }
-        disk->insert_or_assign("defect", std::move(all));
     }
     return true;
 }

@@ -21,7 +21,8 @@ std::string written_machine() {
 }
 
 TEST(PlainDefects, PcmaintsOwnTablesAreReadWithoutTheParser) {
-    auto plain = folder::take_plain_defects(written_machine());
+    const std::string text = written_machine();  // the values point into it
+    auto plain = folder::take_plain_defects(text);
     ASSERT_TRUE(plain);
     ASSERT_EQ(plain->runs.size(), 3u);
     EXPECT_EQ(plain->runs[0].drive, 'c');
@@ -33,16 +34,21 @@ TEST(PlainDefects, PcmaintsOwnTablesAreReadWithoutTheParser) {
     // The rest holds each run's first header, none of its keys.
     EXPECT_EQ(plain->rest.find("cylinder = "), std::string::npos);
     EXPECT_NE(plain->rest.find("[[disk.d.defect]]"), std::string::npos);
-    const toml::table* t = plain->runs[1].tables.get_as<toml::table>(0);
-    ASSERT_TRUE(t);
-    EXPECT_EQ(t->get_as<int64_t>("status")->get(), 0x20);
-    EXPECT_EQ(t->get_as<std::string>("op")->get(), "format");
+    // Drive D's table: cylinder, head, sector, op, status, times.
+    using Kind = folder::PlainDefects::Value::Kind;
+    const folder::PlainDefects::Table& t = plain->runs[1].tables[0];
+    EXPECT_EQ(t[0].kind, Kind::integer);
+    EXPECT_EQ(t[0].number, 7);
+    EXPECT_EQ(t[3].kind, Kind::text);
+    EXPECT_EQ(t[3].text, "format");
+    EXPECT_EQ(t[4].number, 0x20);
+    EXPECT_EQ(t[5].number, 3);
+    const auto c = plain->tables_of('c');
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ((*c[3])[0].number, 4);
+    EXPECT_EQ((*c[3])[2].kind, Kind::absent);  // no sector given
 
-    toml::table doc = toml::parse(plain->rest);
-    ASSERT_TRUE(folder::put_plain_defects(doc, *plain));
-    EXPECT_EQ(doc["disk"]["c"]["defect"].as_array()->size(), 4u);
-    EXPECT_EQ(doc["disk"]["c"]["defect"][3]["cylinder"].value<int64_t>(), 4);
-    EXPECT_EQ(doc["disk"]["d"]["defect"].as_array()->size(), 1u);
+    EXPECT_TRUE(folder::holds_stand_ins(toml::parse(plain->rest), *plain));
 }
 
 TEST(PlainDefects, TextsLeftWholeToTheParser) {
@@ -69,8 +75,7 @@ TEST(PlainDefects, TheParsersDocumentMustHoldTheRunsFirstHeadersAlone) {
     for (const char* text : cases) {
         auto plain = folder::take_plain_defects(text);
         ASSERT_TRUE(plain) << text;
-        toml::table doc = toml::parse(plain->rest);
-        EXPECT_FALSE(folder::put_plain_defects(doc, *plain)) << text;
+        EXPECT_FALSE(folder::holds_stand_ins(toml::parse(plain->rest), *plain)) << text;
     }
 }
 
