@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "terminal_fixture.h"
 #include "tests/support/files.h"
@@ -74,6 +75,44 @@ TEST_F(TerminalRun, PanelSetsThePrinterStateAndSwitchesOff) {
         << s.capture();
     EXPECT_NE(termtest::run_command("cat " + (dir_ / "machine.toml").string()).find("state = \"ready\""),
               std::string::npos);  // the owner's file keeps its printer state
+}
+
+// The first 25 rows of a pane, or of a headless run's final screen.
+std::string pc_rows(const std::string& screen) {
+    std::string rows;
+    for (int n = 0; n < 25; ++n) rows += row(screen, n) + "\n";
+    return rows;
+}
+
+// A Surface Analysis shows in the terminal the headless run's screens, row
+// for row, at each of its key waits: the question over the menu, the
+// counts over the progress line, the answer, the menu over the counts.
+TEST_F(TerminalRun, AScanShowsTheHeadlessScreensRowForRow) {
+    const char* const steps[][2] = {
+        {"2<Enter>c<Enter>", "2 Enter c Enter"},
+        {"y<Enter>", "y Enter"},
+        {"n", "n"},
+        {"<Enter>", "Enter"},
+    };
+    std::string keys;
+    std::vector<std::string> headless;
+    for (const auto& step : steps) {
+        keys += step[0];
+        // The keys run out at the wait: the final screen is printed there.
+        headless.push_back(pc_rows(termtest::run_command(program("diskprep", "--keys '" + keys + "' 2>/dev/null"))));
+    }
+    ASSERT_NE(headless[1].find("GOOD TRACKS ---------------- 2458"), std::string::npos) << headless[1];
+    TmuxSession s(program("diskprep"));
+    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
+    for (size_t i = 0; i < headless.size(); ++i) {
+        s.send(steps[i][1]);
+        std::string shown;
+        for (int tries = 0; tries < 200 && (shown = pc_rows(s.capture())) != headless[i]; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(shown, headless[i]) << "after " << steps[i][1];
+    }
+    s.send("0 Enter");
+    expect_ended(s, 0);
 }
 
 // The panel drawn over the PC's screen goes away whole when it closes:
