@@ -118,6 +118,37 @@ void Trace::write_pending_after_signal() {
     t->pending_size_ = 0;
 }
 
+constinit const std::array<Trace::Start, 10> Trace::starts = [] {
+    std::array<Start, names.size()> all{};
+    for (size_t i = 0; i < names.size(); ++i) {
+        constexpr std::string_view dev = "{\"dev\":\"";
+        size_t n = 0;
+        for (char c : dev) all[i].text[n++] = c;
+        for (char c : names[i]) all[i].text[n++] = c;
+        all[i].text[n++] = '"';
+        all[i].size = n;
+    }
+    return all;
+}();
+
+void Trace::make_way() {
+    if (open_) move_aside();
+    if (pending_room - pending_size_ < line_room) flush();
+}
+
+void Trace::finish(Line& line) {
+    const bool open = open_ == &line;
+    if (open) open_ = nullptr;
+    if (open && line.start_ == pending_.get() + pending_size_) {
+        pending_size_.store(size_t(line.at_ - pending_.get()), std::memory_order_release);
+        flush();
+        return;
+    }
+    // Made in a room of its own, or the gathered lines went out under it
+    // (a signal's handler that came back).
+    put(line.start_, size_t(line.at_ - line.start_));
+}
+
 void Trace::move_aside() {
     Line& line = *open_;
     open_ = nullptr;
@@ -159,28 +190,6 @@ void Trace::put(const char* data, size_t size) {
     pending_size_.store(pending_size_ + size, std::memory_order_release);
     if (out_) flush();
 }
-
-namespace {
-
-// `{"dev":"disk"` and the like, in 16 bytes each.
-struct Start {
-    char text[16];
-    size_t size;
-};
-constexpr std::array<Start, names.size()> starts = [] {
-    std::array<Start, names.size()> all{};
-    for (size_t i = 0; i < names.size(); ++i) {
-        constexpr std::string_view dev = "{\"dev\":\"";
-        size_t n = 0;
-        for (char c : dev) all[i].text[n++] = c;
-        for (char c : names[i]) all[i].text[n++] = c;
-        all[i].text[n++] = '"';
-        all[i].size = n;
-    }
-    return all;
-}();
-
-}  // namespace
 
 // Most values of a trace are bytes and words.
 char* Trace::put_number(char* p, long long value) {
@@ -241,43 +250,7 @@ char* put_string(char* p, std::string_view s) {
 
 constexpr size_t key_room = 16;
 constexpr size_t string_room(std::string_view s) { return s.size() * 6 + 2; }
-// Gathered lines leave at least this much for a new line; a longer line
-// makes its own room.
-constexpr size_t line_room = 1024;
-
 }  // namespace
-
-void Trace::Line::begin(Device d) {
-    Trace& t = *t_;
-    depth_ = t.depth_++;
-    if (t.open_) t.move_aside();
-    if (pending_room - t.pending_size_ < line_room) t.flush();
-    start_ = t.pending_.get() + t.pending_size_;
-    limit_ = t.pending_.get() + pending_room;
-    t.open_ = this;
-    const Start& s = starts[size_t(d)];
-    std::memcpy(start_, s.text, sizeof s.text);
-    at_ = start_ + s.size;
-}
-
-void Trace::Line::end() {
-    Trace& t = *t_;
-    char* p = room(2);
-    p[0] = '}';
-    p[1] = '\n';
-    at_ = p + 2;
-    --t.depth_;
-    const bool open = t.open_ == this;
-    if (open) t.open_ = nullptr;
-    if (open && start_ == t.pending_.get() + t.pending_size_) {
-        t.pending_size_.store(size_t(at_ - t.pending_.get()), std::memory_order_release);
-        if (t.out_) t.flush();
-        return;
-    }
-    // Made in a room of its own, or the gathered lines went out under it
-    // (a signal's handler that came back).
-    t.put(start_, size_t(at_ - start_));
-}
 
 void Trace::Line::add_str(Key key, std::string_view value) {
     char* p = room(key_room + string_room(value));

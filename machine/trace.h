@@ -1,5 +1,6 @@
 // JSON-lines trace of machine calls, "dev" first.
 #pragma once
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -156,8 +157,32 @@ public:
 
     private:
         friend class Trace;
-        void begin(Device d);
-        void end();
+        void begin(Device d) {
+            Trace& t = *t_;
+            depth_ = t.depth_++;
+            if (t.open_ || pending_room - t.pending_size_.load(std::memory_order_relaxed) < line_room) t.make_way();
+            start_ = t.pending_.get() + t.pending_size_.load(std::memory_order_relaxed);
+            limit_ = t.pending_.get() + pending_room;
+            t.open_ = this;
+            const Start& s = starts[size_t(d)];
+            std::memcpy(start_, s.text, sizeof s.text);
+            at_ = start_ + s.size;
+        }
+        void end() {
+            Trace& t = *t_;
+            char* p = room(2);
+            p[0] = '}';
+            p[1] = '\n';
+            at_ = p + 2;
+            --t.depth_;
+            // The line at the end of the gathered lines joins them.
+            if (t.open_ == this && !t.out_ && start_ == t.pending_.get() + t.pending_size_.load(std::memory_order_relaxed)) {
+                t.open_ = nullptr;
+                t.pending_size_.store(size_t(at_ - t.pending_.get()), std::memory_order_release);
+            } else {
+                t.finish(*this);
+            }
+        }
         void add_str(Key key, std::string_view value);
         void add_raw(Key key, std::string_view json);
         void add_ret(std::initializer_list<Register> registers);
@@ -180,6 +205,15 @@ public:
 
 private:
     friend class Line;
+    // `{"dev":"disk"` and the like, in 16 bytes each.
+    struct Start {
+        char text[16];
+        size_t size;
+    };
+    static const std::array<Start, 10> starts;
+    // Gathered lines leave at least this much for a new line; a longer line
+    // makes its own room.
+    static constexpr size_t line_room = 1024;
     // Room for `,"name":` and a number.
     static constexpr size_t member_room = 16 + 20;
     static constexpr char two_digits[] =
@@ -189,8 +223,12 @@ private:
     // Writes `value` in decimal at `p`, which has room for 20 bytes; gives the end.
     static char* put_number(char* p, long long value);
     void write_out(const char* data, size_t size);
+    // Room for a new line at the end of the gathered lines.
+    void make_way();
     // The open line made among the gathered lines moves to a room of its own.
     void move_aside();
+    // A line that did not end at the end of the gathered lines, or for a stream.
+    void finish(Line& line);
     char* grow(Line& line, size_t bytes);
     // A finished line from a room of its own joins the gathered lines.
     void put(const char* data, size_t size);
