@@ -191,7 +191,8 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
 }
 
 DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access)
-    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes) {
+    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes),
+      mapped_(fd_, bytes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
@@ -237,6 +238,7 @@ void DiskImage::look_at(uint64_t offset) {
 void DiskImage::forget_extent() {
     extent_begin_ = extent_end_ = 0;
     ahead_.drop();
+    mapped_.settle();
 }
 
 std::optional<ImageStamp> DiskImage::stamp() const {
@@ -255,17 +257,22 @@ bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) 
     const uint64_t end = offset + in.size();
     if (!zeros) {
         // Data written into the known hole ends what is known of it.
-        if (extent_is_hole_ && offset < extent_end_ && end > extent_begin_) forget_extent();
-        return write_all(fd_, offset, in.data(), in.size());
+        if (extent_is_hole_ && offset < extent_end_ && end > extent_begin_) extent_begin_ = extent_end_ = 0;
+        return put(offset, in.data(), in.size());
     }
     // Zeros go only where the image holds data.
     for (uint64_t at = offset; at < end;) {
         if (at < extent_begin_ || at >= extent_end_) look_at(at);
         const uint64_t stop = std::min(end, extent_end_);
-        if (!extent_is_hole_ && !write_all(fd_, at, in.data() + (at - offset), size_t(stop - at))) return false;
+        if (!extent_is_hole_ && !put(at, in.data() + (at - offset), size_t(stop - at))) return false;
         at = stop;
     }
     return true;
+}
+
+bool DiskImage::put(uint64_t offset, const uint8_t* in, size_t n) {
+    const size_t done = mapped_.write(offset, in, n);
+    return done == n || write_all(fd_, offset + done, in + done, n - done);
 }
 
 void create_image(const std::filesystem::path& path, uint64_t bytes) {

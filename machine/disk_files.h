@@ -16,6 +16,7 @@
 #include "machine/config.h"
 #include "machine/disk_format.h"
 #include "machine/image_read_ahead.h"
+#include "machine/image_write_map.h"
 
 namespace machine {
 
@@ -73,10 +74,12 @@ public:
 
 private:
     void look_at(uint64_t offset);
+    bool put(uint64_t offset, const uint8_t* in, size_t n);
 
     int fd_ = -1;
     uint64_t last_read_ = 0;
     ImageReadAhead ahead_;
+    ImageWriteMap mapped_;
     // One stretch of the image known to be a hole, or data, as the last
     // look found it; [0, 0) when nothing is known.
     uint64_t extent_begin_ = 0, extent_end_ = 0;

@@ -63,12 +63,14 @@ void call(machine::Machine& m, uint8_t ah, uint8_t al, uint16_t c, uint8_t h) {
     }
 }
 
-}  // namespace
-
 // A program killed in the middle of its formats leaves a folder that
 // loads, with every track holding either its old format or a new one.
-TEST(DiskKill, FolderLoadsAfterAFormatLoopIsKilledAtARandomMoment) {
+// `data_image`: the image holds data throughout (zeros written, no hole),
+// as one made elsewhere does, so tracks go through its mapping.
+void kill_format_loop(bool data_image) {
     DiskRig rig(0xFE, drive(cylinders, heads, sectors, 3));
+    if (data_image)
+        disktest::write_file(rig.drive_spec().image, std::string(size_t(cylinders) * heads * sectors * 512, '\0'));
     const machine::TrackRecord old_format = machine::interleaved_track(sectors, 3, 0);
     const machine::TrackRecord formats[] = {
         old_format, machine::interleaved_track(sectors, 2, 0), machine::interleaved_track(sectors, 5, 0),
@@ -120,3 +122,9 @@ TEST(DiskKill, FolderLoadsAfterAFormatLoopIsKilledAtARandomMoment) {
         }
     }
 }
+
+}  // namespace
+
+TEST(DiskKill, FolderLoadsAfterAFormatLoopIsKilledAtARandomMoment) { kill_format_loop(false); }
+
+TEST(DiskKill, FolderLoadsAfterAFormatLoopOverAnImageOfDataIsKilled) { kill_format_loop(true); }
