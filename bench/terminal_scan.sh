@@ -45,6 +45,18 @@ end_pane() {
   cpu_of "$dir/time"
 }
 
+# waiting_for_key PID: returns once the headless run waits in its read of
+# the pipe (where the kernel hides the wait channel, after a pause alike).
+waiting_for_key() {
+  local w
+  for (( ; ; )); do
+    w=$(cat /proc/"$1"/wchan 2>/dev/null || true)
+    [[ $w == *pipe_read* ]] && return
+    [[ $w == 0 || -z $w ]] && { sleep 0.05; return; }
+    sleep 0.05
+  done
+}
+
 # headless_once N: the same run headless, in a tmux pane as well, its keys
 # on standard input through a pipe, each written only once the program
 # waits for it there, as the terminal run's are typed: a program that
@@ -60,7 +72,7 @@ headless_once() {
   until [[ -s $dir/pid ]]; do sleep 0.01; done
   pid=$(<"$dir/pid")
   for k in "${keys[@]}" 0; do
-    until [[ "$(cat /proc/"$pid"/wchan 2>/dev/null)" == *pipe_read* ]]; do sleep 0.05; done
+    waiting_for_key "$pid"
     printf '%s\r' "$k" >&7
   done
   exec 7>&-
