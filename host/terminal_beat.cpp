@@ -33,16 +33,19 @@ TerminalBeat::~TerminalBeat() {
 
 void TerminalBeat::run() {
     for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopping_.wait_for(lock, every_, [this] { return (flags_.load() & stop) != 0; })) return;
+        }
+        // No flag taken for a whole beat: the program waits for a key, and
+        // the beat sleeps until it works again. (Waiting at once after
+        // raising them would wake it at every take during work.)
         unsigned f = flags_.load();
         while ((f & all) == all && !(f & stop)) {
             flags_.wait(f);
             f = flags_.load();
         }
         if (f & stop) return;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (stopping_.wait_for(lock, every_, [this] { return (flags_.load() & stop) != 0; })) return;
-        }
         flags_.fetch_or(all);
     }
 }
