@@ -125,7 +125,7 @@ std::optional<PlainDefects> take_plain_defects(std::string_view text) {
         std::string_view s = text.substr(at, (nl == std::string_view::npos ? text.size() : nl) - at);
         const std::string_view whole = text.substr(at, next - at);
         at = next;
-        if (s.ends_with('\r')) s.remove_suffix(1);
+        if (nl != std::string_view::npos && s.ends_with('\r')) s.remove_suffix(1);  // a CR alone is no line end
         const Line line = classify(s);
         const char drive = line.kind == Kind::header_c ? 'c' : line.kind == Kind::header_d ? 'd' : 0;
         if (run) {

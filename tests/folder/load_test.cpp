@@ -267,6 +267,9 @@ TEST_F(FolderLoad, AFaultAmongDefectTablesIsReportedAsWritten) {
         {g + two + "[disk.d]\ncylinders = 100\nheads = 2\nsectors = 17\n[[disk.c.defect]]\ncylinder = 700\nhead = 0\n",
          "'disk.c.defect #3' cylinder 700 is outside the drive (0-614)"},
         {g + two + "[disk.c.defect.extra]\nsize = 1\n", "unknown key 'disk.c.defect #2.extra'"},
+        // A CR alone at the end is no line end.
+        {g + "[[disk.c.defect]]\ncylinder = 1\nhead = 0\r",
+         "line 7, column 10: not valid TOML (a malformed key-value pair): head = 0"},
         {g + "[[disk.c.defect]]\ncylinder = 1\nhead = 0\nstatus = 0x100\n",
          "'disk.c.defect #1.status' is 0x100, outside 0x01-0xFF"},
         {"[disk]\nc = { cylinders = 615, heads = 4, sectors = 17 }\n[[disk.c.defect]]\ncylinder = 1\nhead = 0\n",
