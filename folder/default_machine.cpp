@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -156,10 +157,19 @@ bool holds_only_first_use_leftovers(const fs::path& dir) {
 }
 
 void remove_leftovers(const machine::MachineConfig& config) {
-    for (const fs::path& f : machine_files(config)) {
+    const std::vector<fs::path> files = machine_files(config);
+    // Each folder that holds state files is listed once, not once a file.
+    std::vector<fs::path> folders;
+    for (const fs::path& f : files)
+        if (std::find(folders.begin(), folders.end(), f.parent_path()) == folders.end())
+            folders.push_back(f.parent_path());
+    for (const fs::path& folder : folders) {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(f.parent_path(), ec))
-            if (machine::is_temporary_of(f, e.path()) && !e.is_directory(ec)) ::unlink(e.path().c_str());
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const bool leftover = std::any_of(files.begin(), files.end(),
+                                              [&](const fs::path& f) { return machine::is_temporary_of(f, e.path()); });
+            if (leftover && !e.is_directory(ec)) ::unlink(e.path().c_str());
+        }
     }
 }
 
