@@ -26,33 +26,32 @@ void DiskDrive::settle_image_note() {
     if (std::optional<ImageStamp> now = image_.stamp()) store_.set_image_note({ImageRecord::stamped, *now});
 }
 
-SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cylinder, uint8_t head, uint8_t first,
+SectorMap sector_map(const TrackRecord& t, int sectors) {
+    SectorMap m;
+    for (int i = 0; i < t.count; ++i) {
+        const SectorId id = t.ids[size_t(i)];
+        const bool has_data = unsigned(id.number - 1) < unsigned(sectors);
+        const uint64_t bit = (uint64_t(has_data) << (id.number & 63)) & ~m.found;  // none for a later duplicate
+        m.found |= bit;
+        if (id.flag & bad_sector_flag) m.flagged |= bit;
+    }
+    return m;
+}
+
+SectorsRead check_read(const TrackRecord& t, const SectorMap& map, uint16_t cylinder, uint8_t head, uint8_t first,
                        uint8_t count, DiskDefects& defects, uint8_t unformatted) {
     // The marks on the track are found before the damage under them.
     SectorsRead r;
     if (t.kind == TrackKind::marked_bad) r.status = disk_status::bad_track_flag;
     if (t.kind == TrackKind::unformatted) r.status = unformatted;
     if (r.status != disk_status::ok) return r;
-    // The sector numbers that have an ID, and those whose ID is flagged bad,
-    // as bits: the first ID in physical order that carries a number is the
-    // one found. Only numbers 1..sectors have a data field in the flat
-    // image; an ID numbered outside them reads as not found.
-    const int sectors = g.sectors;
-    uint64_t found = 0, flagged = 0;
-    for (int i = 0; i < t.count; ++i) {
-        const SectorId id = t.ids[size_t(i)];
-        const bool has_data = unsigned(id.number - 1) < unsigned(sectors);
-        const uint64_t bit = (uint64_t(has_data) << (id.number & 63)) & ~found;  // none for a later duplicate
-        found |= bit;
-        if (id.flag & bad_sector_flag) flagged |= bit;
-    }
     // The first sector of the call that fails on its ID; numbers past 63
     // have none.
     const int last = first + count - 1;
     int failing = last + 1;
     if (first <= 63) {
         const uint64_t upto = last >= 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1;
-        const uint64_t fails = (~found | flagged) & upto & ~((uint64_t(1) << first) - 1);
+        const uint64_t fails = (~map.found | map.flagged) & upto & ~((uint64_t(1) << first) - 1);
         if (fails)
             failing = std::countr_zero(fails);
         else if (last > 63)
@@ -66,16 +65,28 @@ SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cyl
         if ((r.status = defects.read(damage, uint8_t(n))) != disk_status::ok) return {r.status, n - first};
     r.good = failing - first;
     if (failing <= last)
-        r.status = failing <= 63 && (flagged >> failing & 1) ? disk_status::bad_sector_flag
-                                                             : disk_status::sector_not_found;
+        r.status = failing <= 63 && (map.flagged >> failing & 1) ? disk_status::bad_sector_flag
+                                                                 : disk_status::sector_not_found;
     return r;
+}
+
+SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cylinder, uint8_t head, uint8_t first,
+                       uint8_t count, DiskDefects& defects, uint8_t unformatted) {
+    return check_read(t, sector_map(t, g.sectors), cylinder, head, first, count, defects, unformatted);
 }
 
 uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t count, std::span<uint8_t> out,
                         uint8_t unformatted) {
     if (!has_track(cylinder, head)) return disk_status::seek_failed;
-    const SectorsRead r =
-        check_read(track(cylinder, head), geometry_, cylinder, head, first, count, defects_, unformatted);
+    // Tracks formatted alike have one map, and a long track is read in
+    // parts: the map of the last record read serves as long as the record
+    // is the same, byte for byte.
+    const TrackRecord& t = track(cylinder, head);
+    if (std::memcmp(&t, &mapped_, sizeof t) != 0) {
+        mapped_ = t;
+        map_ = sector_map(t, geometry_.sectors);
+    }
+    const SectorsRead r = check_read(t, map_, cylinder, head, first, count, defects_, unformatted);
     if (r.good > 0 &&
         !image_.read(geometry_.sector_offset(cylinder, head, first), out.first(size_t(r.good) * sector_bytes)))
         return disk_status::controller_failure;

@@ -37,6 +37,19 @@ struct SectorsRead {
 SectorsRead check_read(const TrackRecord& t, const DiskGeometry& g, uint16_t cylinder, uint8_t head, uint8_t first,
                        uint8_t count, DiskDefects& defects, uint8_t unformatted);
 
+// The sector numbers of a track that have an ID, and those whose ID is
+// flagged bad, as bits: the first ID in physical order that carries a
+// number is the one found. Only numbers 1..sectors have a data field in the
+// flat image; an ID numbered outside them reads as not found.
+struct SectorMap {
+    uint64_t found = 0;
+    uint64_t flagged = 0;
+};
+SectorMap sector_map(const TrackRecord& t, int sectors);
+// check_read with the track's map already made: sector_map(t, sectors).
+SectorsRead check_read(const TrackRecord& t, const SectorMap& map, uint16_t cylinder, uint8_t head, uint8_t first,
+                       uint8_t count, DiskDefects& defects, uint8_t unformatted);
+
 class DiskDrive {
 public:
     // Opens image and track store; throws LoadError.
@@ -93,6 +106,8 @@ private:
     TrackStore store_;  // checked before the image: its fault says more
     DiskImage image_;
     DiskDefects defects_;
+    TrackRecord mapped_;  // the record read last, and its map
+    SectorMap map_;
     std::array<uint8_t, sector_bytes> fill_pattern_{};
     bool fill_is_zero_ = true;
     std::vector<uint8_t> fill_;  // fill_pattern_ over as many tracks as were asked for

@@ -172,6 +172,33 @@ TEST(DiskRead, FindsSectorsByTheirIdsWhateverTheirPlaceOnTheTrack) {
     EXPECT_EQ(buf[512], 0xEE);
 }
 
+// Reads in turn of tracks with other IDs, and of a track before and after
+// it is formatted again: each read goes by the IDs the track holds then.
+TEST(DiskRead, EachReadGoesByTheIdsTheTrackHoldsThen) {
+    DiskRig rig(at, drive(4, 2, 17, 1));
+    auto whole = [&](uint16_t cylinder, uint8_t head) {
+        auto buf = buffer(17);
+        auto r = rig.call(0x02, 17, cylinder, 1, head, buf);
+        int good = 0;
+        while (good < 17 && buf[size_t(good) * 512] != 0xEE) ++good;
+        return std::make_pair(int(r.ah), good);
+    };
+    EXPECT_EQ(whole(1, 0), std::make_pair(0x00, 17));
+    std::array<uint8_t, 512> gap{};  // sector 9 missing, 8 twice
+    for (int i = 0; i < 17; ++i) gap[2 * i + 1] = uint8_t(i == 8 ? 8 : i + 1);
+    ASSERT_FALSE(rig.call(0x05, 0x11, 1, 1, 0, gap).cf);
+    EXPECT_EQ(whole(1, 0), std::make_pair(0x04, 8));
+    EXPECT_EQ(whole(1, 1), std::make_pair(0x00, 17));  // its neighbour keeps its own IDs
+    EXPECT_EQ(whole(1, 0), std::make_pair(0x04, 8));
+    auto flagged = interleave_table(17, 1);
+    flagged[2 * 4] = 0x80;  // sector 5
+    ASSERT_FALSE(rig.call(0x05, 0x11, 1, 1, 0, flagged).cf);
+    EXPECT_EQ(whole(1, 0), std::make_pair(0x0A, 4));
+    auto plain = interleave_table(17, 1);
+    ASSERT_FALSE(rig.call(0x05, 0x11, 1, 1, 0, plain).cf);
+    EXPECT_EQ(whole(1, 0), std::make_pair(0x00, 17));
+}
+
 TEST(DiskRead, TraceLineCarriesTheRegistersTheCallerLoaded) {
     DiskRig rig(at, drive(300, 4, 17, 3));
     auto buf = buffer(17);
