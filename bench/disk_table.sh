@@ -75,7 +75,11 @@ machine xt17 FE 17
 defects=()
 for ((i = 0; i < 1000; i++)); do defects+=(--defect "c:$((i * 1021 % 1023))/$((i % 16))"); done
 machine at17d FC 17 "${defects[@]}"
-cp "$work/at17.random" "$work/at17d/disk-c.img"
+# The same drive: at17's image and track store themselves (hard links), so
+# that both sides read the same files, in the same state in the page cache
+# after the rows before have written at17.
+for f in disk-c.img disk-c.img.tracks; do ln -f "$work/at17/$f" "$work/at17d/$f"; done
+rm "$work/at17d.random"
 
 zero_write() { dd if=/dev/zero of="$1" bs=1M count="$(($(stat -c %s "$1") >> 20))" conv=notrunc status=none; }
 img() { echo "$work/$1/disk-c.img"; }
