@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace machine {
@@ -79,10 +80,10 @@ uint8_t DiskDrive::read(uint16_t cylinder, uint8_t head, uint8_t first, uint8_t 
                         uint8_t unformatted) {
     if (!has_track(cylinder, head)) return disk_status::seek_failed;
     // Tracks formatted alike have one map, and a long track is read in
-    // parts: the map of the last record read serves as long as the record
-    // is the same, byte for byte.
+    // parts: the map of the last record read serves as long as the record's
+    // kind, count and IDs in use are the same, byte for byte.
     const TrackRecord& t = track(cylinder, head);
-    if (std::memcmp(&t, &mapped_, sizeof t) != 0) {
+    if (std::memcmp(&t, &mapped_, offsetof(TrackRecord, ids) + size_t(t.count) * sizeof(SectorId)) != 0) {
         mapped_ = t;
         map_ = sector_map(t, geometry_.sectors);
     }
