@@ -263,18 +263,6 @@ void Trace::Line::add_raw(Key key, std::string_view json) {
     at_ = p + json.size();
 }
 
-void Trace::Line::add_ret(std::initializer_list<Register> registers) {
-    char* p = room(8 + registers.size() * member_room + 1);
-    std::memcpy(p, ",\"ret\":", 7);
-    p += 7;
-    char* const first = p;
-    for (const Register& r : registers) p = put_number(r.name.put(p), r.value);
-    if (p == first) *p++ = '{';
-    else *first = '{';  // in place of the first member's comma
-    *p++ = '}';
-    at_ = p;
-}
-
 void Trace::Line::open_list(Key key) {
     char* p = key.put(room(key_room + 1));
     *p = '[';

@@ -110,20 +110,7 @@ public:
         Line(const Line&) = delete;
         Line& operator=(const Line&) = delete;
         Line& num(Key key, long long value) {
-            if (t_) {
-                // Most numbers of a trace are flags, bytes and small counts.
-                char* p = key.put(room(member_room));
-                const auto u = static_cast<unsigned long long>(value);
-                if (u < 10) {
-                    *p = char('0' + u);
-                    at_ = p + 1;
-                } else if (u < 100) {
-                    std::memcpy(p, two_digits + 2 * u, 2);
-                    at_ = p + 2;
-                } else {
-                    at_ = put_number(p, value);
-                }
-            }
+            if (t_) at_ = put_value(key.put(room(member_room)), value);
             return *this;
         }
         Line& str(Key key, std::string_view value) {
@@ -151,7 +138,17 @@ public:
         // What the call gave back in registers, as one "ret" object; the
         // register names of the line itself are what the caller loaded.
         Line& ret(std::initializer_list<Register> registers) {
-            if (t_) add_ret(registers);
+            if (t_) {
+                char* p = room(8 + registers.size() * member_room + 1);
+                std::memcpy(p, ",\"ret\":", 7);
+                char* const first = p + 7;
+                p = first;
+                for (const Register& r : registers) p = put_value(r.name.put(p), r.value);
+                if (p == first) *p++ = '{';
+                else *first = '{';  // in place of the first member's comma
+                *p = '}';
+                at_ = p + 1;
+            }
             return *this;
         }
 
@@ -185,7 +182,6 @@ public:
         }
         void add_str(Key key, std::string_view value);
         void add_raw(Key key, std::string_view json);
-        void add_ret(std::initializer_list<Register> registers);
         void open_list(Key key);
         void add_pair(long long a, long long b);
         void close_list();
@@ -222,6 +218,19 @@ private:
         "8081828384858687888990919293949596979899";
     // Writes `value` in decimal at `p`, which has room for 20 bytes; gives the end.
     static char* put_number(char* p, long long value);
+    static char* put_value(char* p, long long value) {
+        // Most numbers of a trace are flags, bytes and small counts.
+        const auto u = static_cast<unsigned long long>(value);
+        if (u < 10) {
+            *p = char('0' + u);
+            return p + 1;
+        }
+        if (u < 100) {
+            std::memcpy(p, two_digits + 2 * u, 2);
+            return p + 2;
+        }
+        return put_number(p, value);
+    }
     void write_out(const char* data, size_t size);
     // Room for a new line at the end of the gathered lines.
     void make_way();
