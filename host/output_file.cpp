@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <iostream>
 
 namespace host {
@@ -30,8 +31,19 @@ bool OutputFile::open(const std::string& path) {
 
 void OutputFile::start() {
     if (!buffer_) return;
+    const int fd = buffer_->fd();
     struct stat st {};
-    if (::fstat(buffer_->fd(), &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(buffer_->fd(), 0);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    (void)::ftruncate(fd, 0);
+    // ext4 writes a file emptied like this to disk the moment it is let go
+    // (for programs that rewrite a file and never sync it), so every run
+    // would end by writing its whole trace out, and the next run would
+    // wait for that before it could empty the file again. Letting go of
+    // the emptied file once, through a second descriptor, ends that: the
+    // file reaches the disk as a new file does.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (int again = ::open(self, O_WRONLY | O_CLOEXEC); again >= 0) ::close(again);
 }
 
 void OutputFile::discard() {
