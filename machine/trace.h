@@ -173,9 +173,10 @@ public:
             at_ = p + 2;
             --t.depth_;
             // The line at the end of the gathered lines joins them.
-            if (t.open_ == this && !t.out_ && start_ == t.pending_.get() + t.pending_size_.load(std::memory_order_relaxed)) {
+            char* const gathered = t.pending_.get();
+            if (t.open_ == this && !t.out_ && start_ == gathered + t.pending_size_.load(std::memory_order_relaxed)) {
                 t.open_ = nullptr;
-                t.pending_size_.store(size_t(at_ - t.pending_.get()), std::memory_order_release);
+                t.pending_size_.store(size_t(at_ - gathered), std::memory_order_release);
             } else {
                 t.finish(*this);
             }
