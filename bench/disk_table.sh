@@ -80,6 +80,10 @@ machine at17d FC 17 "${defects[@]}"
 # after the rows before have written at17.
 for f in disk-c.img disk-c.img.tracks; do ln -f "$work/at17/$f" "$work/at17d/$f"; done
 rm "$work/at17d.random"
+# The new images written out before the first row: a row must not run
+# beside the writing back of 1.3 GB, and an image still dirty in the page
+# cache cannot be evicted for the cold rows.
+sync "$work"/*/disk-c.img
 
 zero_write() { dd if=/dev/zero of="$1" bs=1M count="$(($(stat -c %s "$1") >> 20))" conv=notrunc status=none; }
 img() { echo "$work/$1/disk-c.img"; }
@@ -102,6 +106,7 @@ row "XT (FEh) unconditional format, 17 sectors" "the same \`dd\`" "refill xt17" 
   "$diskprep" --machine "$work/xt17" --keys "$unconditional_keys" -- zero_write "$(img xt17)"
 row "XT (FEh) conditional format, 17 sectors" "the same \`dd\`" "refill xt17" -- \
   "$diskprep" --machine "$work/xt17" --keys "$conditional_keys" -- zero_write "$(img xt17)"
+sync "$work"/*/disk-c.img  # the formats' writes, out before the scans again
 row "Surface Analysis with \`--trace FILE\` (all devices), 17 sectors" "the same run without trace" : -- \
   "$diskprep" --machine "$work/at17" --keys "$scan_keys" --trace "$work/trace.jsonl" -- \
   "$diskprep" --machine "$work/at17" --keys "$scan_keys"
