@@ -41,7 +41,7 @@ void create_drive_files(const DriveSpec& drive_spec, uint8_t model, std::optiona
 DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
     const DiskGeometry g = checked_geometry(drive_spec, drive_spec.track_store);
     ImageNote note;
-    const std::vector<TrackRecord> tracks = read_track_store(drive_spec.track_store, g, &note);
+    const machine::TrackRecords tracks = read_track_store(drive_spec.track_store, g, &note);
     DiskImage image(drive_spec.image, g.image_bytes(), DiskImage::Access::read_only);  // the image must load too
     DriveFormatState s;
     s.tracks = g.tracks();

@@ -1,13 +1,16 @@
 #include "machine/disk_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "machine/state_file.h"
@@ -109,7 +112,7 @@ bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
     return all_zero(unused, unused_bytes);
 }
 
-std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g,
+TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g,
                                        ImageNote* note) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
@@ -143,7 +146,7 @@ std::vector<TrackRecord> read_store_fd(int fd, const std::filesystem::path& path
             LoadError::damaged, path,
             "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) + " expected"};
 
-    std::vector<TrackRecord> tracks(g.tracks());
+    TrackRecords tracks(g.tracks());
     if (!read_all(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
                   size_t(g.tracks()) * track_record_bytes))
         throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
@@ -172,6 +175,27 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 }
 
 }  // namespace
+
+namespace {
+constexpr size_t huge_page = 2 << 20;
+bool in_huge_pages(size_t bytes) { return bytes >= huge_page / 2; }
+size_t rounded(size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
+}  // namespace
+
+void* allocate_store_bytes(size_t bytes) {
+    if (!in_huge_pages(bytes)) return ::operator new(bytes);
+    void* p = std::aligned_alloc(huge_page, rounded(bytes));
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, rounded(bytes), MADV_HUGEPAGE);
+    return p;
+}
+
+void free_store_bytes(void* p, size_t bytes) {
+    if (in_huge_pages(bytes))
+        std::free(p);
+    else
+        ::operator delete(p);
+}
 
 std::optional<ImageStamp> image_stamp(const std::filesystem::path& image) {
     struct stat st {};
@@ -280,7 +304,7 @@ void create_image(const std::filesystem::path& path, uint64_t bytes) {
     create_beside(path, [&](int fd) { return ::ftruncate(fd, off_t(bytes)) == 0; });
 }
 
-std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
+TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
                                           ImageNote* note) {
     int fd = open_state_file(path, O_RDONLY);
     try {

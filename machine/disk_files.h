@@ -109,10 +109,28 @@ void create_image(const std::filesystem::path& path, uint64_t bytes);
 constexpr size_t track_store_header_bytes = 128;
 constexpr size_t track_record_bytes = 128;
 
+// Memory for the records of a store: taken in huge pages where the kernel
+// gives them (2 MB for the largest drive), so that a start faults its
+// records in once, not 512 times.
+void* allocate_store_bytes(size_t bytes);
+void free_store_bytes(void* p, size_t bytes);
+template <class T>
+struct StoreAllocator {
+    using value_type = T;
+    StoreAllocator() = default;
+    template <class U>
+    StoreAllocator(const StoreAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocate_store_bytes(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { free_store_bytes(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const StoreAllocator<U>&) const { return true; }
+};
+using TrackRecords = std::vector<TrackRecord, StoreAllocator<TrackRecord>>;
+
 // Reads and checks a whole store against the machine's geometry; throws
 // LoadError on a missing, short, long or damaged store. `note`, when
 // given, gets what the store knows of its image.
-std::vector<TrackRecord> read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
+TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
                                           ImageNote* note = nullptr);
 
 class TrackStore {
@@ -139,7 +157,7 @@ private:
     int fd_ = -1;
     DiskGeometry geometry_;
     ImageNote note_;
-    std::vector<TrackRecord> tracks_;  // the records as the file holds them, byte for byte
+    TrackRecords tracks_;  // the records as the file holds them, byte for byte
     std::vector<TrackRecord> scratch_;
 };
 

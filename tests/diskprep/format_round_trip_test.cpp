@@ -57,7 +57,7 @@ testsupport::MachineOptions new_drive(uint8_t model) {
 // marks.
 void expect_store_after_the_list(testsupport::TempMachine& tm) {
     machine::DiskGeometry g{cylinders, heads, sectors};
-    std::vector<machine::TrackRecord> store = machine::read_track_store(tm.config().disks[0]->track_store, g);
+    machine::TrackRecords store = machine::read_track_store(tm.config().disks[0]->track_store, g);
     ASSERT_EQ(store.size(), 16u);
     for (uint16_t c = 0; c < cylinders; ++c) {
         for (uint8_t h = 0; h < heads; ++h) {

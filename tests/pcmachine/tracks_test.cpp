@@ -38,7 +38,7 @@ void reshape_store(const TempMachine& tm, const std::function<void(uint16_t c, u
                    int drive = 0) {
     const machine::DriveSpec d = *tm.config().disks[drive];
     const machine::DiskGeometry g{d.cylinders, d.heads, d.sectors};
-    std::vector<TrackRecord> records = machine::read_track_store(d.track_store, g);
+    machine::TrackRecords records = machine::read_track_store(d.track_store, g);
     for (uint32_t i = 0; i < records.size(); ++i) shape(uint16_t(i / g.heads), uint8_t(i % g.heads), records[i]);
     fs::remove(d.track_store);
     machine::create_track_store(d.track_store, g, [&](uint32_t i) { return records[i]; });

@@ -113,7 +113,7 @@ bool plain_good(const Track& x) {
 Survey survey_drive(const machine::MachineConfig& config, int drive) {
     const machine::DriveSpec& d = *config.disks[drive];
     const machine::DiskGeometry g = machine::checked_geometry(d, d.track_store);
-    const std::vector<machine::TrackRecord> records = machine::read_track_store(d.track_store, g);
+    const machine::TrackRecords records = machine::read_track_store(d.track_store, g);
     check_image(d, g);
 
     Survey s;
