@@ -11,6 +11,7 @@
 
 #include "folder/cmos_image.h"
 #include "machine/clock.h"
+#include "machine/file_io.h"
 #include "machine/fpu.h"
 #include "machine/state_file.h"
 
@@ -44,17 +45,11 @@ bool write_new_file(const fs::path& p, std::string_view bytes) {
     const fs::path tmp = machine::temporary_name(p);
     int fd = machine::create_temporary(tmp);
     if (fd < 0) write_fault(p, errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            write_fault(p, e);
-        }
-        done += size_t(n);
+    if (!machine::write_all(fd, bytes.data(), bytes.size())) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        write_fault(p, e);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int e = errno;

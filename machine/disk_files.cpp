@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "machine/file_io.h"
 #include "machine/state_file.h"
 
 namespace machine {
@@ -26,30 +27,6 @@ constexpr uint32_t first_store_version = 1;  // without the image note
 constexpr size_t note_record_at = 40, note_bytes_at = 48, note_modified_at = 56, note_end = 64;
 
 std::string errno_text() { return std::strerror(errno); }
-
-bool read_all(int fd, uint64_t offset, uint8_t* out, size_t n) {
-    while (n > 0) {
-        ssize_t got = ::pread(fd, out, n, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        offset += uint64_t(got);
-        n -= size_t(got);
-    }
-    return true;
-}
-
-bool write_all(int fd, uint64_t offset, const uint8_t* in, size_t n) {
-    while (n > 0) {
-        ssize_t put = ::pwrite(fd, in, n, off_t(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        in += put;
-        offset += uint64_t(put);
-        n -= size_t(put);
-    }
-    return true;
-}
 
 std::string geometry_text(const DiskGeometry& g) {
     return std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + "x" + std::to_string(g.sectors);
@@ -121,7 +98,7 @@ TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const Disk
         throw LoadError{LoadError::damaged, path, "too short for a track store"};
 
     uint8_t h[track_store_header_bytes];
-    if (!read_all(fd, 0, h, sizeof h))
+    if (!read_all_at(fd, 0, h, sizeof h))
         throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     if (std::memcmp(h, store_magic, sizeof store_magic) != 0)
         throw LoadError{LoadError::damaged, path, "not a track store"};
@@ -147,7 +124,7 @@ TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const Disk
             "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) + " expected"};
 
     TrackRecords tracks(g.tracks());
-    if (!read_all(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
+    if (!read_all_at(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
                   size_t(g.tracks()) * track_record_bytes))
         throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     for (uint32_t i = 0; i < g.tracks(); ++i)
@@ -235,7 +212,7 @@ bool DiskImage::read(uint64_t offset, std::span<uint8_t> out) {
     last_read_ = offset;
     if (ahead_.take(offset, out.data(), out.size())) return true;
     if (down && ahead_.walk_down(offset, out.data(), out.size())) return true;
-    return read_all(fd_, offset, out.data(), out.size());
+    return read_all_at(fd_, offset, out.data(), out.size());
 }
 
 // The stretch of hole or data that `offset` lies in, as the file system
@@ -296,7 +273,7 @@ bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) 
 
 bool DiskImage::put(uint64_t offset, const uint8_t* in, size_t n) {
     const size_t done = mapped_.write(offset, in, n);
-    return done == n || write_all(fd_, offset + done, in + done, n - done);
+    return done == n || write_all_at(fd_, offset + done, in + done, n - done);
 }
 
 void create_image(const std::filesystem::path& path, uint64_t bytes) {
@@ -350,7 +327,7 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
     while (hi > lo && same(from + hi - 1, bytes[hi - 1])) --hi;
     if (lo == hi) return true;
     const size_t n = (hi - lo) * track_record_bytes;
-    if (!write_all(fd_, track_store_header_bytes + uint64_t(first + from + lo) * track_record_bytes,
+    if (!write_all_at(fd_, track_store_header_bytes + uint64_t(first + from + lo) * track_record_bytes,
                    reinterpret_cast<const uint8_t*>(&bytes[lo]), n))
         return false;
     std::memcpy(&tracks_[first + from + lo], &bytes[lo], n);
@@ -360,7 +337,7 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
 bool TrackStore::set_image_note(const ImageNote& note) {
     uint8_t h[track_store_header_bytes];
     encode_header(h, geometry_, note);
-    if (!write_all(fd_, 8, h + 8, 4) || !write_all(fd_, note_record_at, h + note_record_at, note_end - note_record_at))
+    if (!write_all_at(fd_, 8, h + 8, 4) || !write_all_at(fd_, note_record_at, h + note_record_at, note_end - note_record_at))
         return false;
     note_ = note;
     return true;
@@ -377,7 +354,7 @@ void create_track_store(const std::filesystem::path& path, const DiskGeometry& g
         encode_header(bytes.data(), g, note);
         for (uint32_t i = 0; i < g.tracks(); ++i)
             encode_record(bytes.data() + track_store_header_bytes + size_t(i) * track_record_bytes, record(i));
-        return write_all(fd, 0, bytes.data(), bytes.size());
+        return write_all_at(fd, 0, bytes.data(), bytes.size());
     });
 }
 
@@ -388,7 +365,7 @@ std::string emulator_writer(const std::filesystem::path& track_store) {
     const int fd = ::open(track_store.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     uint8_t name[emulator_name_bytes] = {};
-    const bool ok = read_all(fd, emulator_name_at, name, sizeof name);
+    const bool ok = read_all_at(fd, emulator_name_at, name, sizeof name);
     ::close(fd);
     if (!ok) return {};
     std::string text;
@@ -403,7 +380,7 @@ void mark_emulator_writer(const std::filesystem::path& track_store, std::string_
     uint8_t name[emulator_name_bytes] = {};
     std::memcpy(name, emulator.data(), std::min(emulator.size(), sizeof name));
     const int fd = ::open(track_store.c_str(), O_WRONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && write_all(fd, emulator_name_at, name, sizeof name);
+    const bool ok = fd >= 0 && write_all_at(fd, emulator_name_at, name, sizeof name);
     if (fd >= 0) ::close(fd);
     if (!ok) throw LoadError{LoadError::cannot_access, track_store, "cannot be written: " + errno_text()};
 }

@@ -1,10 +1,11 @@
 #include "machine/image_read_ahead.h"
 
+#include "machine/file_io.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -16,18 +17,6 @@ namespace {
 // megabyte a call, so the device always has work queued.
 constexpr uint64_t advice_bytes = 1 << 20;
 constexpr uint64_t advice_pieces = 16;
-
-// The bytes read from `offset` until the first failure or the file's end.
-size_t read_some(int fd, uint64_t offset, uint8_t* out, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += size_t(got);
-    }
-    return done;
-}
 
 }  // namespace
 
@@ -47,7 +36,7 @@ bool ImageReadAhead::walk_down(uint64_t offset, uint8_t* out, size_t n) {
     const uint64_t end = std::min(offset + n + above_bytes, bytes_);
     begin_ = end > window_bytes ? end - window_bytes : 0;
     advise_below(begin_);
-    valid_ = read_some(fd_, begin_, data_.get(), size_t(end - begin_));
+    valid_ = read_at(fd_, begin_, data_.get(), size_t(end - begin_));
     return take(offset, out, n);
 }
 

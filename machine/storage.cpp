@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "machine/file_io.h"
 #include "machine/state_file.h"
 
 namespace machine {
@@ -23,11 +24,11 @@ uint64_t FileStorage::size() const {
 }
 
 bool FileStorage::read(uint64_t offset, std::span<uint8_t> out) {
-    return ::pread(fd_, out.data(), out.size(), off_t(offset)) == ssize_t(out.size());
+    return read_all_at(fd_, offset, out.data(), out.size());
 }
 
 bool FileStorage::write(uint64_t offset, std::span<const uint8_t> bytes) {
-    return ::pwrite(fd_, bytes.data(), bytes.size(), off_t(offset)) == ssize_t(bytes.size());
+    return write_all_at(fd_, offset, bytes.data(), bytes.size());
 }
 
 AppendFileStorage::~AppendFileStorage() {
@@ -43,7 +44,7 @@ uint64_t AppendFileStorage::size() const {
 bool AppendFileStorage::read(uint64_t offset, std::span<uint8_t> out) {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool whole = ::pread(fd, out.data(), out.size(), off_t(offset)) == ssize_t(out.size());
+    const bool whole = read_all_at(fd, offset, out.data(), out.size());
     ::close(fd);
     return whole;
 }
@@ -51,14 +52,7 @@ bool AppendFileStorage::read(uint64_t offset, std::span<uint8_t> out) {
 bool AppendFileStorage::write(uint64_t, std::span<const uint8_t> bytes) {
     if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+    return write_all(fd_, bytes.data(), bytes.size());
 }
 
 bool MemoryStorage::read(uint64_t offset, std::span<uint8_t> out) {

@@ -1,5 +1,7 @@
 #include "machine/trace.h"
 
+#include "machine/file_io.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -41,17 +43,6 @@ std::optional<uint32_t> parse_device_list(std::string_view list) {
 namespace {
 // The trace whose gathered lines a fatal signal writes out.
 std::atomic<Trace*> trace_with_file = nullptr;
-
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 }  // namespace
 
 Trace::Trace() : pending_(new char[pending_room]) {}

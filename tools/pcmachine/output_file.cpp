@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/file_io.h"
 #include "machine/state_file.h"
 #include "tools/pcmachine/pcmachine.h"
 
@@ -20,15 +21,9 @@ void write_output(const std::filesystem::path& file, std::string_view text) {
         const std::string why = std::strerror(errno);
         throw OutputError{file.string() + ": cannot be written: " + why};
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("cannot be written");
-        }
-        done += size_t(n);
+    if (!machine::write_all(fd, text.data(), text.size())) {
+        ::close(fd);
+        fail("cannot be written");
     }
     if (::close(fd) != 0) fail("cannot be written");
     if (::rename(temp.c_str(), file.c_str()) != 0) fail("cannot be written");
