@@ -1,7 +1,5 @@
 #include "machine/image_read_ahead.h"
 
-#include "machine/file_io.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,12 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "machine/file_io.h"
+
 namespace machine {
 
 namespace {
 
-// Below the window the kernel is asked for this much ahead of time, a
-// megabyte a call, so the device always has work queued.
+// Without a puller, the kernel is asked for this much below the window
+// ahead of time, a megabyte a call, so the device always has work queued.
 constexpr uint64_t advice_bytes = 1 << 20;
 constexpr uint64_t advice_pieces = 16;
 
@@ -41,6 +41,14 @@ bool ImageReadAhead::walk_down(uint64_t offset, uint8_t* out, size_t n) {
 }
 
 void ImageReadAhead::advise_below(uint64_t offset) {
+    if (!puller_ && !no_puller_) {
+        puller_ = ImagePuller::start(fd_, bytes_);
+        no_puller_ = !puller_;
+    }
+    if (puller_) {
+        puller_->walk_at(offset);
+        return;
+    }
     const uint64_t piece = offset / advice_bytes;
     const uint64_t lowest = piece > advice_pieces ? piece - advice_pieces : 0;
     // A walk that starts afresh, or jumps past what was asked for.

@@ -1,11 +1,11 @@
 // The image read ahead of a walk downwards, as the Surface Analysis walks
-// from the top cylinder: one read call fills a window that ends a track's
+// from the top cylinder. One read call fills a window that ends a track's
 // length above the walk's read (the rest of the track may be read in
 // pieces upwards) and reaches down below it, and the reads in it are
-// copies out of the window (a read call of one track costs the kernel
-// more than the copy). The
-// kernel is asked ahead for the megabytes below, which its own read-ahead
-// does only for walks upwards.
+// copies out of the window: a read call per track costs the kernel more
+// than the copy. Below the window an ImagePuller brings the image into the
+// page cache, which the kernel's own read-ahead does only for walks
+// upwards; where no puller can start, the kernel is asked to read ahead.
 //
 // A write, or a wait in which another program may change the image, drops
 // the window first, so a read never sees bytes older than the last write
@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "machine/image_puller.h"
 
 namespace machine {
 
@@ -47,6 +49,8 @@ private:
     uint64_t begin_ = 0;  // the window's offset in the file
     size_t valid_ = 0;    // bytes of it read; 0: none
     uint64_t advised_ = UINT64_MAX;  // the lowest megabyte asked of the kernel
+    std::unique_ptr<ImagePuller> puller_;  // from the first walk downwards
+    bool no_puller_ = false;
 };
 
 }  // namespace machine
