@@ -9,12 +9,13 @@
 # them, are not the scan's, while its question and its result screen are.
 # Both kinds run in a tmux pane of 80 x 26 and get each key only once the
 # program waits for it (typed into tmux, or written into the headless
-# run's standard input), looked for every 50 ms alike. Each round runs the
-# four kinds in turn; the ratio is the median of the rounds' ratios.
+# run's standard input), looked for alike (see await_key_wait). Each round
+# runs the four kinds in turn; the ratio is the median of the rounds'
+# ratios.
 #   bench/terminal_scan.sh [BUILD_DIR] [RUNS] [SCANS]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-11}
+runs=${2:-15}
 scans=${3:-5}
 diskprep=$build/diskprep/diskprep
 pcmachine=$build/tools/pcmachine/pcmachine
@@ -28,16 +29,19 @@ median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR 
 cpu_of() { awk -F, '/task-clock/ { print $1 / 1000 }' "$1"; }
 
 pane() { tmux -L "$sock" capture-pane -p -t bench; }
-wait_pane() { until [[ "$(pane)" == *"$1"* ]]; do sleep 0.05; done; }
 # start_pane ARGS: diskprep with these arguments in a new tmux pane of
-# 80 x 26, under perf stat, its process id in $dir/pid; a server of its
-# own for each run (each runs in a subshell of its own), which the pane's
-# end also ends.
+# 80 x 26, under perf stat; a server of its own for each run (each runs in
+# a subshell of its own), which the pane's end also ends. take_pid: its
+# process id, once it runs, in $pid.
 start_pane() {
   rm -f "$dir/time" "$dir/pid"
   sock=pcmaint-bench-$BASHPID
   tmux -L "$sock" -f /dev/null new-session -d -s bench -x 80 -y 26 \
     "TERM=xterm-256color perf stat -x, -e task-clock -o $dir/time $dir/run $diskprep --machine $dir/m ${1:-}; sleep 60"
+}
+take_pid() {
+  until [[ -s $dir/pid ]]; do sleep 0.01; done
+  pid=$(<"$dir/pid")
 }
 end_pane() {
   until grep -q task-clock "$dir/time" 2>/dev/null; do sleep 0.05; done
@@ -45,35 +49,39 @@ end_pane() {
   cpu_of "$dir/time"
 }
 
-# waiting_for_key PID: returns once the headless run waits in its read of
-# the pipe (where the kernel hides the wait channel, after a pause alike).
-waiting_for_key() {
-  local w
+# await_key_wait [TEXT]: returns once the program waits for a key (asleep
+# in its read of the terminal or of the pipe) and the pane shows TEXT.
+# Both kinds look alike, at the same pace and with a look at the pane
+# each, and are given the key by a tmux client each: a program that
+# sleeps longer at its key waits spends more processor time on the same
+# work, and that is not the drawing's. (Where the kernel hides the wait
+# channel, the pane's text alone decides.)
+await_key_wait() {
+  local w screen
   for (( ; ; )); do
-    w=$(cat /proc/"$1"/wchan 2>/dev/null || true)
-    [[ $w == *pipe_read* ]] && return
-    [[ $w == 0 || -z $w ]] && { sleep 0.05; return; }
-    sleep 0.05
+    w=$(cat /proc/"$pid"/wchan 2>/dev/null || true)
+    if [[ $w == *pipe_read* || $w == wait_woken || $w == 0 || -z $w ]]; then
+      screen=$(pane)
+      [[ $screen == *"${1:-}"* ]] && return
+    fi
+    sleep 0.01
   done
 }
 
 # headless_once N: the same run headless, in a tmux pane as well, its keys
-# on standard input through a pipe, each written only once the program
-# waits for it there, as the terminal run's are typed: a program that
-# sleeps at its key waits spends more processor time on the same work
-# than one fed without a pause, and the pauses are not the drawing's.
+# on standard input through a pipe, each written once the program waits.
 headless_once() {
-  local pid keys=() k
-  for ((k = 0; k < $1; k++)); do keys+=(2 c y ''); done
+  local keys=() k
+  for ((k = 0; k < $1; k++)); do keys+=('2\rc\r' 'y\r' '\r'); done
   rm -f "$dir/s.jsonl" "$dir/keys"
   mkfifo "$dir/keys"
   start_pane "--screen $dir/s.jsonl <$dir/keys >/dev/null 2>&1"
   exec 7>"$dir/keys"
-  until [[ -s $dir/pid ]]; do sleep 0.01; done
-  pid=$(<"$dir/pid")
-  for k in "${keys[@]}" 0; do
-    waiting_for_key "$pid"
-    printf '%s\r' "$k" >&7
+  take_pid
+  for k in "${keys[@]}" '0\r'; do
+    await_key_wait
+    tmux -L "$sock" display-message -p '' >/dev/null
+    printf "$k" >&7
   done
   exec 7>&-
   local cpu
@@ -85,16 +93,17 @@ headless_once() {
 # terminal_once N: the same run drawn in the pane, keys typed into tmux.
 terminal_once() {
   start_pane
+  take_pid
   for ((k = 0; k < $1; k++)); do
-    wait_pane 'Enter your choice'
+    await_key_wait 'Enter your choice'
     tmux -L "$sock" send-keys -t bench 2 Enter c Enter
     # The program flushes type-ahead before its question: answer it when asked.
-    wait_pane 'To cancel,  enter N.'
+    await_key_wait 'To cancel,  enter N.'
     tmux -L "$sock" send-keys -t bench y Enter
-    wait_pane 'GOOD TRACKS ---------------- 16384'
+    await_key_wait 'GOOD TRACKS ---------------- 16384'
     tmux -L "$sock" send-keys -t bench Enter
   done
-  wait_pane 'Enter your choice'
+  await_key_wait 'Enter your choice'
   tmux -L "$sock" send-keys -t bench 0 Enter
   end_pane
 }
