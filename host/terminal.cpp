@@ -195,7 +195,9 @@ private:
 
 class TerminalHost : public machine::Host {
 public:
-    TerminalHost(CursesSession& session, machine::Machine& m) : session_(session), m_(m) {}
+    TerminalHost(CursesSession& session, machine::Machine& m) : session_(session), m_(m) {
+        set_look_flag(beat_.flags());
+    }
 
     bool wait_key(machine::Machine& m, machine::Keystroke& key) override {
         if (take_pending(key)) return true;
@@ -214,6 +216,7 @@ public:
             }
             if (auto k = keystroke_for_terminal_key(code)) {
                 pending_.push_back(*k);
+                beat_.hold_keys(true);
                 // What came with it is type-ahead from now on.
                 read_type_ahead();
                 if (take_pending(key)) return true;
@@ -286,6 +289,7 @@ private:
             if (auto k = keystroke_for_terminal_key(code)) pending_.push_back(*k);
         }
         nodelay(stdscr, FALSE);
+        beat_.hold_keys(!pending_.empty());
         if (resized) repaint();
     }
 
@@ -321,6 +325,7 @@ private:
         if (it == pending_.end()) return false;
         key = *it;
         pending_.erase(it);
+        beat_.hold_keys(!pending_.empty());
         return true;
     }
 

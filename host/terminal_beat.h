@@ -22,6 +22,17 @@ public:
     TerminalBeat(const TerminalBeat&) = delete;
     TerminalBeat& operator=(const TerminalBeat&) = delete;
 
+    // Nonzero while a beat waits for a taker or keys are held: what the
+    // machine tests before it asks the host anything during work.
+    const std::atomic<unsigned>* flags() const { return &flags_; }
+    // Whether the host holds keys read from the terminal, not yet handed over.
+    void hold_keys(bool held) {
+        if (held)
+            flags_.fetch_or(keys, std::memory_order_relaxed);
+        else
+            flags_.fetch_and(~keys, std::memory_order_relaxed);
+    }
+
     // True when a beat came for `taker` since it last took one; the first
     // take is true at once.
     bool take(Taker taker) {
@@ -34,6 +45,7 @@ public:
 private:
     static constexpr unsigned all = poll | tick;
     static constexpr unsigned stop = 4;
+    static constexpr unsigned keys = 8;
     void run();
 
     const std::chrono::milliseconds every_;

@@ -1,6 +1,7 @@
 // The narrow interface through which the machine reaches whoever runs it
 // (the headless driver, the terminal, a test).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace machine {
@@ -20,6 +21,12 @@ public:
     // nothing between the machine's calls (a script): poll_key and tick
     // are never asked of it.
     bool keys_only_when_asked() const { return keys_only_when_asked_; }
+    // A host that looks at its terminal only now and then keeps a flag
+    // that is nonzero while it wants poll_key and tick (a beat came, or
+    // keys it has read wait); they are asked only then. Without one,
+    // always. Set before the host is installed.
+    const std::atomic<unsigned>* look_flag() const { return look_flag_; }
+    bool wants_a_look() const { return !look_flag_ || look_flag_->load(std::memory_order_relaxed) != 0; }
     // The program asks for a key and none is queued: give the next one.
     // False when there are no keys left (a finished script).
     virtual bool wait_key(Machine& m, Keystroke& key) = 0;
@@ -36,9 +43,11 @@ protected:
     Host() = default;
     struct KeysOnlyWhenAsked {};
     explicit Host(KeysOnlyWhenAsked) : keys_only_when_asked_(true) {}
+    void set_look_flag(const std::atomic<unsigned>* flag) { look_flag_ = flag; }
 
 private:
     bool keys_only_when_asked_ = false;
+    const std::atomic<unsigned>* look_flag_ = nullptr;
 };
 
 // The host as the devices reach it, without the machine around them: keys,
@@ -52,12 +61,16 @@ public:
     virtual bool poll_key(Keystroke& key) = 0;
     virtual void busy_wait(uint64_t iterations) = 0;
     virtual void beep() = 0;
-    // Whether keys can come between the program's waits; when not, there
-    // is no type-ahead to poll for (DOS looks at every character it writes).
-    bool types_ahead() const { return types_ahead_; }
+    // Whether keys can come between the program's waits, now; when not,
+    // there is no type-ahead to poll for (DOS looks at every character it
+    // writes).
+    bool types_ahead() const {
+        return types_ahead_ && (!look_flag_ || look_flag_->load(std::memory_order_relaxed) != 0);
+    }
 
 protected:
     bool types_ahead_ = true;
+    const std::atomic<unsigned>* look_flag_ = nullptr;  // the host's, see Host::look_flag
 };
 
 // How a program run ends. Thrown by the machine through end_program and

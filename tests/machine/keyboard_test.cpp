@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "machine/keyboard.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -128,6 +130,33 @@ TEST(Keyboard, AScriptHostIsNeverPolledNorTicked) {
         EXPECT_EQ(host->ticks, is_script ? 0 : 2);
         EXPECT_FALSE(m.m->keyboard().pending());
         EXPECT_EQ(host->polls, is_script ? 0 : 3);
+        m.m->set_host(nullptr);
+    }
+}
+
+// A host with a look flag is asked between the program's waits only while
+// its flag is up, and then as any other host.
+struct FlaggedHost : CountingHost {
+    std::atomic<unsigned> flag{0};
+    FlaggedHost() { set_look_flag(&flag); }
+};
+
+TEST(Keyboard, AHostWithALookFlagIsAskedOnlyWhileItIsUp) {
+    for (unsigned up : {0u, 1u}) {
+        FlaggedHost host;
+        host.flag = up;
+        CoreMachine m;
+        m.m->set_host(&host);
+        platform::Regs r;
+        r.ah = 0x02;
+        r.dl = 'a';
+        platform::int21(r);
+        EXPECT_EQ(m.row(0), "a");
+        EXPECT_EQ(host.polls, up ? 1 : 0) << up;
+        EXPECT_EQ(host.ticks, up ? 1 : 0) << up;
+        EXPECT_FALSE(m.m->keyboard().pending());
+        m.m->keyboard().flush();
+        EXPECT_EQ(host.polls, up ? 3 : 0) << up;
         m.m->set_host(nullptr);
     }
 }
