@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace machine {
 
@@ -29,16 +30,19 @@ struct ImagePuller::Shared {
         if (sink >= 0) ::close(sink);
     }
 
-    // Whether the piece is in the page cache already: its first, middle
-    // and last pages read without waiting.
+    // Whether the whole piece is in the page cache already, as the page
+    // table of a mapping of it tells (mincore touches no page: nothing is
+    // read, no fault).
     bool cached(uint64_t piece) const {
-        const uint64_t begin = piece * piece_bytes, end = std::min(begin + piece_bytes, bytes);
-        for (uint64_t at : {begin, begin + (end - begin) / 2, end - 1}) {
-            char b;
-            iovec v{&b, 1};
-            if (::preadv2(in, &v, 1, off_t(at), RWF_NOWAIT) != 1) return false;
-        }
-        return true;
+        const uint64_t begin = piece * piece_bytes, n = std::min(piece_bytes, bytes - begin);
+        void* m = ::mmap(nullptr, size_t(n), PROT_READ, MAP_SHARED, in, off_t(begin));
+        if (m == MAP_FAILED) return false;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        std::vector<unsigned char> resident(size_t((n + uint64_t(page) - 1) / uint64_t(page)));
+        const bool all = ::mincore(m, size_t(n), resident.data()) == 0 &&
+                         std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+        ::munmap(m, size_t(n));
+        return all;
     }
 
     void pull(uint64_t piece) {
