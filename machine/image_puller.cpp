@@ -12,9 +12,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace machine {
+
+namespace {
+constexpr uint64_t pages_looked_at = 8;
+}  // namespace
 
 struct ImagePuller::Shared {
     int in = -1;    // the image, opened anew: a read-ahead state of its own
@@ -30,17 +33,21 @@ struct ImagePuller::Shared {
         if (sink >= 0) ::close(sink);
     }
 
-    // Whether the whole piece is in the page cache already, as the page
-    // table of a mapping of it tells (mincore touches no page: nothing is
-    // read, no fault).
+    // Whether the piece is in the page cache already, as the page table of
+    // a mapping of it tells at a few pages spread over it (mincore touches
+    // no page: nothing is read, no fault; over a whole piece it would cost
+    // a look-up a page).
     bool cached(uint64_t piece) const {
         const uint64_t begin = piece * piece_bytes, n = std::min(piece_bytes, bytes - begin);
         void* m = ::mmap(nullptr, size_t(n), PROT_READ, MAP_SHARED, in, off_t(begin));
         if (m == MAP_FAILED) return false;
-        const long page = ::sysconf(_SC_PAGESIZE);
-        std::vector<unsigned char> resident(size_t((n + uint64_t(page) - 1) / uint64_t(page)));
-        const bool all = ::mincore(m, size_t(n), resident.data()) == 0 &&
-                         std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+        const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE)), pages = (n + page - 1) / page;
+        bool all = true;
+        for (uint64_t i = 0; i < pages_looked_at && all; ++i) {
+            const uint64_t at = pages <= 1 ? 0 : i * (pages - 1) / (pages_looked_at - 1);
+            unsigned char resident = 0;
+            all = ::mincore(static_cast<uint8_t*>(m) + at * page, size_t(page), &resident) == 0 && (resident & 1);
+        }
         ::munmap(m, size_t(n));
         return all;
     }
