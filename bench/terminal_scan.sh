@@ -15,7 +15,7 @@
 #   bench/terminal_scan.sh [BUILD_DIR] [RUNS] [SCANS]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-15}
+runs=${2:-21}
 scans=${3:-5}
 diskprep=$build/diskprep/diskprep
 pcmachine=$build/tools/pcmachine/pcmachine
