@@ -149,8 +149,8 @@ TEST(ImageWriteMap, AWriteStampsTheFileAndAgainAfterAWait) {
 // neighbours as they were, in this run and the next.
 TEST(ImageWriteMap, AnAtFormatOverAnImageOfData) {
     disktest::DiskRig rig(0xFC, disktest::drive(64, 4, 17, std::nullopt));
-    const machine::DriveSpec& spec = rig.drive_spec();
-    disktest::write_file(spec.image, std::string(64 * 4 * 17 * 512, 'D'));
+    const machine::DriveSpec& drive = rig.drive_spec();
+    disktest::write_file(drive.image, std::string(64 * 4 * 17 * 512, 'D'));
     rig.start();
     std::vector<uint8_t> table(512);
     for (int i = 0; i < 17; ++i) table[size_t(2 * i + 1)] = uint8_t(i + 1);
