@@ -17,16 +17,15 @@ struct Keystroke {
 class Host {
 public:
     virtual ~Host() = default;
-    // A host that gives keys only when the program waits for one and does
-    // nothing between the machine's calls (a script): poll_key and tick
-    // are never asked of it.
-    bool keys_only_when_asked() const { return keys_only_when_asked_; }
-    // A host that looks at its terminal only now and then keeps a flag
-    // that is nonzero while it wants poll_key and tick (a beat came, or
-    // keys it has read wait); they are asked only then. Without one,
-    // always. Set before the host is installed.
-    const std::atomic<unsigned>* look_flag() const { return look_flag_; }
-    bool wants_a_look() const { return !look_flag_ || look_flag_->load(std::memory_order_relaxed) != 0; }
+    // Whether poll_key and tick may be asked of it now. Never of a host that
+    // gives keys only when the program waits for one and does nothing
+    // between the machine's calls (a script). Of a host that looks at its
+    // terminal only now and then, only while its look flag is nonzero (a
+    // beat came, or keys it has read wait); the flag is set before the
+    // host is installed. Of any other, always.
+    bool asked_now() const {
+        return !keys_only_when_asked_ && (!look_flag_ || look_flag_->load(std::memory_order_relaxed) != 0);
+    }
     // The program asks for a key and none is queued: give the next one.
     // False when there are no keys left (a finished script).
     virtual bool wait_key(Machine& m, Keystroke& key) = 0;
@@ -63,14 +62,11 @@ public:
     virtual void beep() = 0;
     // Whether keys can come between the program's waits, now; when not,
     // there is no type-ahead to poll for (DOS looks at every character it
-    // writes).
-    bool types_ahead() const {
-        return types_ahead_ && (!look_flag_ || look_flag_->load(std::memory_order_relaxed) != 0);
-    }
+    // writes). A link without a host behind it is always polled.
+    bool types_ahead() const { return !host_ || host_->asked_now(); }
 
 protected:
-    bool types_ahead_ = true;
-    const std::atomic<unsigned>* look_flag_ = nullptr;  // the host's, see Host::look_flag
+    const Host* host_ = nullptr;  // the host the link forwards to, whose asked_now rules
 };
 
 // How a program run ends. Thrown by the machine through end_program and

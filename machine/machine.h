@@ -75,10 +75,7 @@ private:
     class Link : public HostLink {
     public:
         explicit Link(Machine& m) : m_(m) { host_changed(); }
-        void host_changed() {
-            types_ahead_ = m_.host_ && !m_.host_->keys_only_when_asked();
-            look_flag_ = m_.host_ ? m_.host_->look_flag() : nullptr;
-        }
+        void host_changed() { host_ = m_.host_; }
         bool wait_key(Keystroke& key) override;
         bool poll_key(Keystroke& key) override;
         void busy_wait(uint64_t iterations) override;

@@ -23,7 +23,7 @@ namespace {
 // take type-ahead during long work.
 Machine& working_machine() {
     Machine& m = Machine::current();
-    if (machine::Host* h = m.host(); h && !h->keys_only_when_asked() && h->wants_a_look()) h->tick(m);
+    if (machine::Host* h = m.host(); h && h->asked_now()) h->tick(m);
     return m;
 }
 }  // namespace
