@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "machine/file_io.h"
 #include "machine/state_file.h"
@@ -89,8 +90,7 @@ bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
     return all_zero(unused, unused_bytes);
 }
 
-TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g,
-                                       ImageNote* note) {
+TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g, ImageNote* note) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     uint64_t want = track_store_header_bytes + uint64_t(g.tracks()) * track_record_bytes;
@@ -125,7 +125,7 @@ TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const Disk
 
     TrackRecords tracks(g.tracks());
     if (!read_all_at(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
-                  size_t(g.tracks()) * track_record_bytes))
+                     size_t(g.tracks()) * track_record_bytes))
         throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     for (uint32_t i = 0; i < g.tracks(); ++i)
         if (!valid_record(tracks[i], g))
@@ -281,8 +281,7 @@ void create_image(const std::filesystem::path& path, uint64_t bytes) {
     create_beside(path, [&](int fd) { return ::ftruncate(fd, off_t(bytes)) == 0; });
 }
 
-TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
-                                          ImageNote* note) {
+TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g, ImageNote* note) {
     int fd = open_state_file(path, O_RDONLY);
     try {
         auto tracks = read_store_fd(fd, path, g, note);
@@ -306,6 +305,18 @@ TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g)
 
 TrackStore::~TrackStore() { ::close(fd_); }
 
+namespace {
+// The stretch [from, to) of `n` records left once the records the file
+// already holds are taken off both ends.
+template <class Same>
+std::pair<size_t, size_t> changed_stretch(size_t n, Same same) {
+    size_t from = 0, to = n;
+    while (from < to && same(from)) ++from;
+    while (to > from && same(to - 1)) --to;
+    return {from, to};
+}
+}  // namespace
+
 bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
     // The records in memory are the file's bytes, so a record that equals
     // the file's as it stands needs no encoding: a track formatted as it
@@ -313,22 +324,18 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
     auto same = [&](size_t i, const TrackRecord& r) {
         return std::memcmp(&r, &tracks_[first + i], track_record_bytes) == 0;
     };
-    size_t from = 0, to = records.size();
-    while (from < to && same(from, records[from])) ++from;
-    while (to > from && same(to - 1, records[to - 1])) --to;
+    const auto [from, to] = changed_stretch(records.size(), [&](size_t i) { return same(i, records[i]); });
     if (from == to) return true;
     std::vector<TrackRecord>& bytes = scratch_;
     bytes.resize(to - from);
     for (size_t i = from; i < to; ++i) encode_record(reinterpret_cast<uint8_t*>(&bytes[i - from]), records[i]);
     // Only the records from the first to the last changed one as encoded
     // (what a caller left past the count is not part of a record).
-    size_t lo = 0, hi = bytes.size();
-    while (lo < hi && same(from + lo, bytes[lo])) ++lo;
-    while (hi > lo && same(from + hi - 1, bytes[hi - 1])) --hi;
+    const auto [lo, hi] = changed_stretch(bytes.size(), [&](size_t i) { return same(from + i, bytes[i]); });
     if (lo == hi) return true;
     const size_t n = (hi - lo) * track_record_bytes;
     if (!write_all_at(fd_, track_store_header_bytes + uint64_t(first + from + lo) * track_record_bytes,
-                   reinterpret_cast<const uint8_t*>(&bytes[lo]), n))
+                      reinterpret_cast<const uint8_t*>(&bytes[lo]), n))
         return false;
     std::memcpy(&tracks_[first + from + lo], &bytes[lo], n);
     return true;
@@ -337,7 +344,8 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
 bool TrackStore::set_image_note(const ImageNote& note) {
     uint8_t h[track_store_header_bytes];
     encode_header(h, geometry_, note);
-    if (!write_all_at(fd_, 8, h + 8, 4) || !write_all_at(fd_, note_record_at, h + note_record_at, note_end - note_record_at))
+    if (!write_all_at(fd_, 8, h + 8, 4) ||
+        !write_all_at(fd_, note_record_at, h + note_record_at, note_end - note_record_at))
         return false;
     note_ = note;
     return true;

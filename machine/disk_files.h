@@ -130,8 +130,7 @@ using TrackRecords = std::vector<TrackRecord, StoreAllocator<TrackRecord>>;
 // Reads and checks a whole store against the machine's geometry; throws
 // LoadError on a missing, short, long or damaged store. `note`, when
 // given, gets what the store knows of its image.
-TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g,
-                                          ImageNote* note = nullptr);
+TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g, ImageNote* note = nullptr);
 
 class TrackStore {
 public:
