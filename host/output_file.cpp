@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <iostream>
+
+#include "machine/file_io.h"
 
 namespace host {
 
@@ -41,9 +42,7 @@ void OutputFile::start() {
     // wait for that before it could empty the file again. Letting go of
     // the emptied file once, through a second descriptor, ends that: the
     // file reaches the disk as a new file does.
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (int again = ::open(self, O_WRONLY | O_CLOEXEC); again >= 0) ::close(again);
+    if (int again = machine::reopen(fd, O_WRONLY | O_CLOEXEC); again >= 0) ::close(again);
 }
 
 void OutputFile::discard() {

@@ -1,8 +1,10 @@
 #include "machine/file_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace machine {
 
@@ -44,6 +46,12 @@ bool write_all_at(int fd, uint64_t offset, const void* in, size_t n) {
 
 bool write_all(int fd, const void* in, size_t n) {
     return put_all(in, n, [&](const uint8_t* p, size_t left, size_t) { return ::write(fd, p, left); });
+}
+
+int reopen(int fd, int flags) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::open(self, flags);
 }
 
 }  // namespace machine

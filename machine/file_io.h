@@ -17,4 +17,9 @@ inline bool read_all_at(int fd, uint64_t offset, void* out, size_t n) { return r
 bool write_all_at(int fd, uint64_t offset, const void* in, size_t n);
 bool write_all(int fd, const void* in, size_t n);
 
+// The file behind `fd` opened anew with `flags`, through /proc/self/fd: the
+// very same file, with a file description (a position, a read-ahead state)
+// of its own; -1 where that cannot be (no /proc).
+int reopen(int fd, int flags);
+
 }  // namespace machine

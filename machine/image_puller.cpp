@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <string>
 #include <thread>
+
+#include "machine/file_io.h"
 
 namespace machine {
 
@@ -97,9 +98,9 @@ struct ImagePuller::Shared {
 std::unique_ptr<ImagePuller> ImagePuller::start(int fd, uint64_t bytes) {
     auto shared = std::make_shared<Shared>();
     shared->bytes = bytes;
-    // Opened anew through the process's own descriptor, so the read-ahead
-    // state is the thread's and the file the very same.
-    shared->in = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened anew, so that the read-ahead state is the thread's and the
+    // file the very same.
+    shared->in = reopen(fd, O_RDONLY | O_CLOEXEC);
     shared->sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (shared->in < 0 || shared->sink < 0 || bytes == 0) return nullptr;
     // The thread takes no signals: a fatal signal's handler, which ends
