@@ -22,11 +22,10 @@ constexpr uint64_t advice_pieces = 16;
 
 void ImageReadAhead::Free::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(4096)); }
 
-ImageReadAhead::ImageReadAhead(int fd, uint64_t bytes)
-    : fd_(fd), bytes_(bytes), data_(static_cast<uint8_t*>(::operator new[](window_bytes, std::align_val_t(4096)))) {}
+ImageReadAhead::ImageReadAhead(int fd, uint64_t bytes) : fd_(fd), bytes_(bytes) {}
 
 bool ImageReadAhead::take(uint64_t offset, uint8_t* out, size_t n) {
-    if (offset < begin_ || offset - begin_ + n > valid_) return false;
+    if (!data_ || offset < begin_ || offset - begin_ + n > valid_) return false;
     std::memcpy(out, data_.get() + (offset - begin_), n);
     return true;
 }
@@ -36,6 +35,7 @@ bool ImageReadAhead::walk_down(uint64_t offset, uint8_t* out, size_t n) {
     const uint64_t end = std::min(offset + n + above_bytes, bytes_);
     begin_ = end > window_bytes ? end - window_bytes : 0;
     advise_below(begin_);
+    if (!data_) data_.reset(static_cast<uint8_t*>(::operator new[](window_bytes, std::align_val_t(4096))));
     valid_ = read_at(fd_, begin_, data_.get(), size_t(end - begin_));
     return take(offset, out, n);
 }

@@ -45,7 +45,9 @@ private:
     struct Free {
         void operator()(uint8_t* p) const;
     };
-    std::unique_ptr<uint8_t, Free> data_;  // page-aligned, as the kernel copies fastest
+    // Page-aligned, as the kernel copies fastest; taken at the first walk,
+    // so an image only looked at or written costs none.
+    std::unique_ptr<uint8_t, Free> data_;
     uint64_t begin_ = 0;  // the window's offset in the file
     size_t valid_ = 0;    // bytes of it read; 0: none
     uint64_t advised_ = UINT64_MAX;  // the lowest megabyte asked of the kernel
