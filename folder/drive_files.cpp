@@ -42,7 +42,7 @@ DriveFormatState inspect_drive(const DriveSpec& drive_spec) {
     const DiskGeometry g = checked_geometry(drive_spec, drive_spec.track_store);
     ImageNote note;
     const machine::TrackRecords tracks = read_track_store(drive_spec.track_store, g, &note);
-    DiskImage image(drive_spec.image, g.image_bytes(), DiskImage::Access::read_only);  // the image must load too
+    DiskImage image(drive_spec.image, g.image_bytes(), g.track_bytes(), DiskImage::Access::read_only);  // the image must load too
     DriveFormatState s;
     s.tracks = g.tracks();
     s.image_change = image_change(note, image.stamp());

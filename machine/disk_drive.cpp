@@ -11,7 +11,7 @@ namespace machine {
 DiskDrive::DiskDrive(const DriveSpec& drive_spec)
     : geometry_(checked_geometry(drive_spec, drive_spec.image)),
       store_(drive_spec.track_store, geometry_),
-      image_(drive_spec.image, geometry_.image_bytes()),
+      image_(drive_spec.image, geometry_.image_bytes(), geometry_.track_bytes()),
       defects_(drive_spec.defects),
       change_at_open_(image_change(store_.image_note(), image_.stamp())) {}
 

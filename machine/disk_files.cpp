@@ -1,16 +1,13 @@
 #include "machine/disk_files.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -90,7 +87,11 @@ bool valid_record(const TrackRecord& r, const DiskGeometry& g) {
     return all_zero(unused, unused_bytes);
 }
 
-TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g, ImageNote* note) {
+// Reads and checks a whole store against the machine's geometry, giving
+// each record in turn to `each(index, record)`: a piece at a time, so the
+// records pass through one small buffer.
+template <class Each>
+void read_store_fd(int fd, const std::filesystem::path& path, const DiskGeometry& g, ImageNote* note, Each each) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
     uint64_t want = track_store_header_bytes + uint64_t(g.tracks()) * track_record_bytes;
@@ -123,16 +124,22 @@ TrackRecords read_store_fd(int fd, const std::filesystem::path& path, const Disk
             LoadError::damaged, path,
             "track store is " + std::to_string(st.st_size) + " bytes, " + std::to_string(want) + " expected"};
 
-    TrackRecords tracks(g.tracks());
-    if (!read_all_at(fd, track_store_header_bytes, reinterpret_cast<uint8_t*>(tracks.data()),
-                     size_t(g.tracks()) * track_record_bytes))
-        throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
-    for (uint32_t i = 0; i < g.tracks(); ++i)
-        if (!valid_record(tracks[i], g))
-            throw LoadError{LoadError::damaged, path,
-                            "damaged track record for cylinder " + std::to_string(i / g.heads) + " head " +
-                                std::to_string(i % g.heads)};
-    return tracks;
+    constexpr uint32_t piece = 256;  // 32 KB of records
+    std::vector<TrackRecord> buffer(std::min(piece, g.tracks()));
+    for (uint32_t first = 0; first < g.tracks(); first += piece) {
+        const uint32_t n = std::min(piece, g.tracks() - first);
+        if (!read_all_at(fd, track_store_header_bytes + uint64_t(first) * track_record_bytes,
+                         reinterpret_cast<uint8_t*>(buffer.data()), size_t(n) * track_record_bytes))
+            throw LoadError{LoadError::cannot_access, path, "cannot be read: " + errno_text()};
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t i = first + k;
+            if (!valid_record(buffer[k], g))
+                throw LoadError{LoadError::damaged, path,
+                                "damaged track record for cylinder " + std::to_string(i / g.heads) + " head " +
+                                    std::to_string(i % g.heads)};
+            each(i, buffer[k]);
+        }
+    }
 }
 
 // Makes `path` from a file filled by `fill`, never replacing an existing file.
@@ -153,27 +160,6 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 
 }  // namespace
 
-namespace {
-constexpr size_t huge_page = 2 << 20;
-bool in_huge_pages(size_t bytes) { return bytes >= huge_page / 2; }
-size_t rounded(size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
-}  // namespace
-
-void* allocate_store_bytes(size_t bytes) {
-    if (!in_huge_pages(bytes)) return ::operator new(bytes);
-    void* p = std::aligned_alloc(huge_page, rounded(bytes));
-    if (!p) throw std::bad_alloc();
-    ::madvise(p, rounded(bytes), MADV_HUGEPAGE);
-    return p;
-}
-
-void free_store_bytes(void* p, size_t bytes) {
-    if (in_huge_pages(bytes))
-        std::free(p);
-    else
-        ::operator delete(p);
-}
-
 std::optional<ImageStamp> image_stamp(const std::filesystem::path& image) {
     struct stat st {};
     if (::stat(image.c_str(), &st) != 0) return std::nullopt;
@@ -191,8 +177,8 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
     return g;
 }
 
-DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access)
-    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes),
+DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, uint64_t track_bytes, Access access)
+    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes, track_bytes),
       mapped_(fd_, bytes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
@@ -284,7 +270,9 @@ void create_image(const std::filesystem::path& path, uint64_t bytes) {
 TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeometry& g, ImageNote* note) {
     int fd = open_state_file(path, O_RDONLY);
     try {
-        auto tracks = read_store_fd(fd, path, g, note);
+        TrackRecords tracks;
+        tracks.reserve(g.tracks());
+        read_store_fd(fd, path, g, note, [&](uint32_t, const TrackRecord& r) { tracks.push_back(r); });
         ::close(fd);
         return tracks;
     } catch (...) {
@@ -293,10 +281,10 @@ TrackRecords read_track_store(const std::filesystem::path& path, const DiskGeome
     }
 }
 
-TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g) : geometry_(g) {
+TrackStore::TrackStore(const std::filesystem::path& path, const DiskGeometry& g) : geometry_(g), tracks_(g.tracks()) {
     fd_ = open_state_file(path, O_RDWR);
     try {
-        tracks_ = read_store_fd(fd_, path, g, &note_);
+        read_store_fd(fd_, path, g, &note_, [&](uint32_t i, const TrackRecord& r) { tracks_.set(i, r); });
     } catch (...) {
         ::close(fd_);
         throw;
@@ -322,7 +310,7 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
     // the file's as it stands needs no encoding: a track formatted as it
     // was costs one compare.
     auto same = [&](size_t i, const TrackRecord& r) {
-        return std::memcmp(&r, &tracks_[first + i], track_record_bytes) == 0;
+        return std::memcmp(&r, &tracks_[uint32_t(first + i)], track_record_bytes) == 0;
     };
     const auto [from, to] = changed_stretch(records.size(), [&](size_t i) { return same(i, records[i]); });
     if (from == to) return true;
@@ -337,7 +325,7 @@ bool TrackStore::put(uint32_t first, std::span<const TrackRecord> records) {
     if (!write_all_at(fd_, track_store_header_bytes + uint64_t(first + from + lo) * track_record_bytes,
                       reinterpret_cast<const uint8_t*>(&bytes[lo]), n))
         return false;
-    std::memcpy(&tracks_[first + from + lo], &bytes[lo], n);
+    for (size_t i = lo; i < hi; ++i) tracks_.set(uint32_t(first + from + i), bytes[i]);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "machine/disk_format.h"
 #include "machine/image_read_ahead.h"
 #include "machine/image_write_map.h"
+#include "machine/record_table.h"
 
 namespace machine {
 
@@ -50,9 +51,11 @@ class DiskImage {
 public:
     // Opens the image for reading and writing (or, to look only, for
     // reading); it must hold at least `bytes` (a longer file is taken as
-    // it is, e.g. one with a trailer an emulator added). Throws LoadError.
+    // it is, e.g. one with a trailer an emulator added), in tracks of
+    // `track_bytes`. Throws LoadError.
     enum class Access { read_write, read_only };
-    DiskImage(const std::filesystem::path& path, uint64_t bytes, Access access = Access::read_write);
+    DiskImage(const std::filesystem::path& path, uint64_t bytes, uint64_t track_bytes,
+              Access access = Access::read_write);
     ~DiskImage();
     DiskImage(const DiskImage&) = delete;
     DiskImage& operator=(const DiskImage&) = delete;
@@ -109,23 +112,7 @@ void create_image(const std::filesystem::path& path, uint64_t bytes);
 constexpr size_t track_store_header_bytes = 128;
 constexpr size_t track_record_bytes = 128;
 
-// Memory for the records of a store: taken in huge pages where the kernel
-// gives them (2 MB for the largest drive), so that a start faults its
-// records in once, not 512 times.
-void* allocate_store_bytes(size_t bytes);
-void free_store_bytes(void* p, size_t bytes);
-template <class T>
-struct StoreAllocator {
-    using value_type = T;
-    StoreAllocator() = default;
-    template <class U>
-    StoreAllocator(const StoreAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(allocate_store_bytes(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) { free_store_bytes(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const StoreAllocator<U>&) const { return true; }
-};
-using TrackRecords = std::vector<TrackRecord, StoreAllocator<TrackRecord>>;
+using TrackRecords = std::vector<TrackRecord>;
 
 // Reads and checks a whole store against the machine's geometry; throws
 // LoadError on a missing, short, long or damaged store. `note`, when
@@ -156,7 +143,7 @@ private:
     int fd_ = -1;
     DiskGeometry geometry_;
     ImageNote note_;
-    TrackRecords tracks_;  // the records as the file holds them, byte for byte
+    RecordTable tracks_;  // the records as the file holds them, byte for byte
     std::vector<TrackRecord> scratch_;
 };
 

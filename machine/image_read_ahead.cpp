@@ -22,7 +22,8 @@ constexpr uint64_t advice_pieces = 16;
 
 void ImageReadAhead::Free::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(4096)); }
 
-ImageReadAhead::ImageReadAhead(int fd, uint64_t bytes) : fd_(fd), bytes_(bytes) {}
+ImageReadAhead::ImageReadAhead(int fd, uint64_t bytes, uint64_t track_bytes)
+    : fd_(fd), bytes_(bytes), track_(std::clamp<uint64_t>(track_bytes, 1, window_bytes)) {}
 
 bool ImageReadAhead::take(uint64_t offset, uint8_t* out, size_t n) {
     if (!data_ || offset < begin_ || offset - begin_ + n > valid_) return false;
@@ -31,9 +32,12 @@ bool ImageReadAhead::take(uint64_t offset, uint8_t* out, size_t n) {
 }
 
 bool ImageReadAhead::walk_down(uint64_t offset, uint8_t* out, size_t n) {
-    if (n > window_bytes - above_bytes || offset + n > bytes_) return false;
-    const uint64_t end = std::min(offset + n + above_bytes, bytes_);
-    begin_ = end > window_bytes ? end - window_bytes : 0;
+    if (offset + n > bytes_) return false;
+    // Whole tracks, so that no byte is read twice on the way down.
+    const uint64_t end = std::min((offset + n + track_ - 1) / track_ * track_, bytes_);
+    const uint64_t span = window_bytes / track_ * track_;
+    if (end - offset > span) return false;
+    begin_ = end > span ? end - span : 0;
     advise_below(begin_);
     if (!data_) data_.reset(static_cast<uint8_t*>(::operator new[](window_bytes, std::align_val_t(4096))));
     valid_ = read_at(fd_, begin_, data_.get(), size_t(end - begin_));

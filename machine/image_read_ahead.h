@@ -1,7 +1,7 @@
 // The image read ahead of a walk downwards, as the Surface Analysis walks
-// from the top cylinder. One read call fills a window that ends a track's
-// length above the walk's read (the rest of the track may be read in
-// pieces upwards) and reaches down below it, and the reads in it are
+// from the top cylinder. One read call fills a window that ends where the
+// track of the walk's read ends (the rest of the track may be read in
+// pieces upwards) and holds whole tracks below it, and the reads in it are
 // copies out of the window: a read call per track costs the kernel more
 // than the copy. Below the window an ImagePuller brings the image into the
 // page cache, which the kernel's own read-ahead does only for walks
@@ -21,9 +21,9 @@ namespace machine {
 
 class ImageReadAhead {
 public:
-    // Reads `fd` (not owned), which holds at least `bytes`; nothing past
-    // them is read.
-    ImageReadAhead(int fd, uint64_t bytes);
+    // Reads `fd` (not owned), which holds at least `bytes` in tracks of
+    // `track_bytes` from its start; nothing past them is read.
+    ImageReadAhead(int fd, uint64_t bytes, uint64_t track_bytes);
 
     // Copies [offset, offset + n) into `out` when the window holds it.
     bool take(uint64_t offset, uint8_t* out, size_t n);
@@ -35,13 +35,13 @@ public:
     void drop() { valid_ = 0; }
 
     static constexpr uint64_t window_bytes = 256 << 10;
-    static constexpr uint64_t above_bytes = 63 * 512;  // the longest track
 
 private:
     void advise_below(uint64_t offset);
 
     const int fd_;
     const uint64_t bytes_;
+    const uint64_t track_;  // at most the window
     struct Free {
         void operator()(uint8_t* p) const;
     };

@@ -110,7 +110,7 @@ TEST(ImageWriteMap, AStretchWithAHoleIsLeftToTheCall) {
 TEST(ImageWriteMap, AnImageCutShorterIsWrittenByCallPastItsEnd) {
     if (!copies_allowed()) GTEST_SKIP() << "process_vm_writev refused here";
     DataFile file(3 * stretch);
-    machine::DiskImage image(file.path, 3 * stretch);
+    machine::DiskImage image(file.path, 3 * stretch, 17 * 512);
     const std::vector<uint8_t> data(17 * 512, 0xF6);
     ASSERT_TRUE(image.write(2 * stretch + 8704, data));  // maps the image
     ASSERT_EQ(::truncate(file.path.c_str(), off_t(stretch)), 0);

@@ -292,7 +292,7 @@ void check_existing_drive_files(const machine::MachineConfig& c) {
     for (const auto& d : c.disks) {
         if (!d) continue;
         const machine::DiskGeometry g = machine::checked_geometry(*d, d->image);
-        if (present(d->image)) machine::DiskImage(d->image, g.image_bytes(), machine::DiskImage::Access::read_only);
+        if (present(d->image)) machine::DiskImage(d->image, g.image_bytes(), g.track_bytes(), machine::DiskImage::Access::read_only);
         if (present(d->track_store)) machine::read_track_store(d->track_store, g);
     }
 }
