@@ -8,11 +8,6 @@ namespace machine {
 DosConsole::DosConsole(Trace& trace, Video& video, Keyboard& keyboard, HostLink& host)
     : trace_(trace), io_{video, keyboard, host}, rules_(io_) {}
 
-int DosConsole::Io::cursor_row() { return video.cursor_row(); }
-int DosConsole::Io::cursor_col() { return video.cursor_col(); }
-void DosConsole::Io::set_cursor(int row, int col) { video.set_cursor(row, col); }
-uint8_t DosConsole::Io::attr_at(int row, int col) { return video.cell(row, col).attr; }
-void DosConsole::Io::put_char_at(int row, int col, uint8_t ch) { video.cell(row, col).ch = ch; }
 void DosConsole::Io::scroll_up(int lines, uint8_t attr) {
     video.scroll_up(0, 0, Video::rows - 1, Video::cols - 1, lines, attr);
 }
@@ -30,7 +25,7 @@ void DosConsole::Io::flush_keys() { keyboard.flush(); }
 void DosConsole::Io::drop_key() { keyboard.read(); }
 void DosConsole::Io::end_by_break() { end_program(EndReason::ctrl_break); }
 
-// Display output, most of what programs ask of DOS.
+// Display output: the cases the console's own fast path leaves (dos_console.h).
 void DosConsole::display_output(platform::Regs& r) {
     auto line = trace_.line(Device::dos);
     line.num("ah", 0x02).num("dl", r.dl);

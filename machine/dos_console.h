@@ -4,13 +4,12 @@
 
 #include "machine/dos_console_rules.h"
 #include "machine/host_link.h"
+#include "machine/keyboard.h"
 #include "machine/trace.h"
+#include "machine/video.h"
 #include "platform/regs.h"
 
 namespace machine {
-
-class Keyboard;
-class Video;
 
 class DosConsole {
 public:
@@ -18,10 +17,18 @@ public:
 
     // `ds_dx` is the 0Ah buffer (capacity, count, characters, CR).
     void int21(platform::Regs& r, uint8_t* ds_dx) {
-        if (r.ah == 0x02)
-            display_output(r);  // most of what programs ask of DOS
-        else
+        if (r.ah != 0x02) {
             other_function(r, ds_dx);
+            return;
+        }
+        // Display output is most of what programs ask of DOS, and most of it
+        // is this: nothing traced, nothing typed that the break check could
+        // find, and a character that takes the next cell of its row.
+        if (!trace_.on(Device::dos) && io_.keyboard.nothing_waiting() && rules_.put_in_row(r.dl)) {
+            r.al = r.dl;
+            return;
+        }
+        display_output(r);
     }
 
     // Display output as function 02h does it (no trace, no break check).
@@ -36,11 +43,11 @@ public:
         Keyboard& keyboard;
         HostLink& host;
         uint64_t beeps = 0;
-        int cursor_row();
-        int cursor_col();
-        void set_cursor(int row, int col);
-        uint8_t attr_at(int row, int col);
-        void put_char_at(int row, int col, uint8_t ch);
+        int cursor_row() { return video.cursor_row(); }
+        int cursor_col() { return video.cursor_col(); }
+        void set_cursor(int row, int col) { video.set_cursor(row, col); }
+        uint8_t attr_at(int row, int col) { return video.cell(row, col).attr; }
+        void put_char_at(int row, int col, uint8_t ch) { video.cell(row, col).ch = ch; }
         void scroll_up(int lines, uint8_t attr);
         void beep();
         Keystroke read_key();

@@ -53,17 +53,19 @@ public:
 
     // Display output as function 02h does it (no break check).
     void put_char(uint8_t ch) {
-        // Most characters take the next cell of a row that has room left:
-        // that case is put_cell's without the checks.
-        if (ch > cr) {
-            const int row = io_.cursor_row(), col = io_.cursor_col();
-            if (row < rows && col < cols - 1) {
-                io_.put_char_at(row, col, ch);
-                io_.set_cursor(row, col + 1);
-                return;
-            }
-        }
-        put_char_any(ch);
+        if (!put_in_row(ch)) put_char_any(ch);
+    }
+
+    // Most characters take the next cell of a row that has room left: that
+    // case is put_cell's without the checks. False, and nothing done, for
+    // any other.
+    bool put_in_row(uint8_t ch) {
+        if (ch <= cr) return false;
+        const int row = io_.cursor_row(), col = io_.cursor_col();
+        if (row >= rows || col >= cols - 1) return false;
+        io_.put_char_at(row, col, ch);
+        io_.set_cursor(row, col + 1);
+        return true;
     }
 
     // "^C", a new line, and the program ends.

@@ -43,6 +43,9 @@ public:
         // A Ctrl-Break empties the queue before it goes in: one waiting is first.
         return break_raised_ || (!queue_.empty() && queue_.front().ctrl_break);
     }
+    // Nothing is queued or raised, and no type-ahead can have come in:
+    // break_waiting would find nothing, and a look at the queue neither.
+    bool nothing_waiting() const { return !break_raised_ && queue_.empty() && !host_.types_ahead(); }
     // Discards the queue, the host's type-ahead and a raised break.
     void flush();
     size_t queued() const { return queue_.size(); }
