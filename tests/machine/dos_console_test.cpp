@@ -5,6 +5,7 @@
 
 #include "machine/dos_console.h"
 #include "machine/keyboard.h"
+#include "platform/bios.h"
 #include "platform/dos.h"
 #include "tests/machine/system_fixture.h"
 
@@ -226,6 +227,43 @@ TEST(DosRead, BreakDuringLineInputAndOutputAndStatus) {
         out("x");
         EXPECT_EQ(status0B(), 0xFF);
         EXPECT_EQ(read08(), 'k');
+    }
+}
+
+// Under a script, which is never asked for type-ahead, and without a
+// trace, what the break check finds at a character written is the
+// buffer's: a Ctrl-C in it, or a Ctrl-Break read through INT 16h, ends the
+// program there and then; any other key stays for the program.
+struct QuietScript : machine::Host {
+    QuietScript() : Host(KeysOnlyWhenAsked{}) {}
+    bool wait_key(machine::Machine&, machine::Keystroke&) override { return false; }
+};
+
+TEST(DosOutput, UnderAScriptTheBufferAloneDecidesTheBreakCheck) {
+    for (int kind : {0, 1, 2}) {
+        CoreMachine m;
+        QuietScript script;
+        m.m->set_host(&script);
+        m.m->trace().set_output(nullptr);
+        at(m, 3, 0);
+        out("ab");
+        if (kind == 0) m.m->keyboard().push({0x03, 0x2E, false});
+        if (kind == 1) {
+            m.m->keyboard().push({0, 0, true});
+            Regs r;
+            platform::int16(r);
+            EXPECT_EQ(r.ax(), 0);
+        }
+        if (kind == 2) m.m->keyboard().push({'k', 0x25, false});
+        if (kind < 2) {
+            EXPECT_EQ(ends_program([] { out("x"); }).reason, EndReason::ctrl_break) << kind;
+            EXPECT_EQ(m.row(3), "ab^C") << kind;
+        } else {
+            out("x");
+            EXPECT_EQ(m.row(3), "abx");
+            EXPECT_EQ(read08(), 'k');
+        }
+        m.m->set_host(nullptr);
     }
 }
 
