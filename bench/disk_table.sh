@@ -127,8 +127,8 @@ peak_memory() {
     sleep 0.005
   done
   wait "$pid" || true
-  printf '%s MB anonymous, %s MB of mapped image and program files (page cache)\n' \
-    "$((anon / 1024))" "$((file / 1024))"
+  awk -v a="$anon" -v f="$file" \
+    'BEGIN { printf "%.1f MB anonymous, %.1f MB of mapped image and program files (page cache)\n", a / 1024, f / 1024 }'
 }
 echo
 echo "Resident memory, 1024 x 16 x 63:"
