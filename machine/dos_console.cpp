@@ -25,6 +25,11 @@ void DosConsole::Io::flush_keys() { keyboard.flush(); }
 void DosConsole::Io::drop_key() { keyboard.read(); }
 void DosConsole::Io::end_by_break() { end_program(EndReason::ctrl_break); }
 
+// The line of a character written by the console's own fast path.
+void DosConsole::trace_output(const platform::Regs& r) {
+    trace_.whole_line(Device::dos, {{"ah", 0x02}, {"dl", r.dl}}, {{"al", r.al}});
+}
+
 // Display output: the cases the console's own fast path leaves (dos_console.h).
 void DosConsole::display_output(platform::Regs& r) {
     auto line = trace_.line(Device::dos);

@@ -22,10 +22,12 @@ public:
             return;
         }
         // Display output is most of what programs ask of DOS, and most of it
-        // is this: nothing traced, nothing typed that the break check could
-        // find, and a character that takes the next cell of its row.
-        if (!trace_.on(Device::dos) && io_.keyboard.nothing_waiting() && rules_.put_in_row(r.dl)) {
+        // is this: nothing typed that the break check could find, and a
+        // character that takes the next cell of its row. Nothing can come
+        // between its trace line's start and end, so the line is made whole.
+        if (io_.keyboard.nothing_waiting() && rules_.put_in_row(r.dl)) {
             r.al = r.dl;
+            if (trace_.on(Device::dos)) trace_output(r);
             return;
         }
         display_output(r);
@@ -61,6 +63,7 @@ public:
 
 private:
     void display_output(platform::Regs& r);
+    void trace_output(const platform::Regs& r);
     void other_function(platform::Regs& r, uint8_t* ds_dx);
 
     Trace& trace_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -138,17 +139,7 @@ public:
         // What the call gave back in registers, as one "ret" object; the
         // register names of the line itself are what the caller loaded.
         Line& ret(std::initializer_list<Register> registers) {
-            if (t_) {
-                char* p = room(8 + registers.size() * member_room + 1);
-                std::memcpy(p, ",\"ret\":", 7);
-                char* const first = p + 7;
-                p = first;
-                for (const Register& r : registers) p = put_value(r.name.put(p), r.value);
-                if (p == first) *p++ = '{';
-                else *first = '{';  // in place of the first member's comma
-                *p = '}';
-                at_ = p + 1;
-            }
+            if (t_) at_ = put_ret(room(ret_room(registers.size())), registers);
             return *this;
         }
 
@@ -200,6 +191,26 @@ public:
 
     Line line(Device d) { return Line(*this, d); }
 
+    // The whole line of a call that made no line inside it, at once: what
+    // the caller loaded, then what came back, as line(d).num(...)...
+    // .ret(...) makes it, byte for byte. At most 8 registers each.
+    [[gnu::always_inline]] void whole_line(Device d, std::initializer_list<Register> loaded,
+                                           std::initializer_list<Register> returned) {
+        if (!on(d)) return;
+        assert(loaded.size() <= 8 && returned.size() <= 8);
+        if (open_ || pending_room - pending_size_.load(std::memory_order_relaxed) < line_room) make_way();
+        char* const start = pending_.get() + pending_size_.load(std::memory_order_relaxed);
+        const Start& s = starts[size_t(d)];
+        std::memcpy(start, s.text, sizeof s.text);
+        char* p = start + s.size;
+        for (const Register& r : loaded) p = put_value(r.name.put(p), r.value);
+        p = put_ret(p, returned);
+        p[0] = '}';
+        p[1] = '\n';
+        pending_size_.store(size_t(p + 2 - pending_.get()), std::memory_order_release);
+        if (out_) flush();
+    }
+
 private:
     friend class Line;
     // `{"dev":"disk"` and the like, in 16 bytes each.
@@ -219,6 +230,19 @@ private:
         "8081828384858687888990919293949596979899";
     // Writes `value` in decimal at `p`, which has room for 20 bytes; gives the end.
     static char* put_number(char* p, long long value);
+    static constexpr size_t ret_room(size_t registers) { return 8 + registers * member_room + 1; }
+    // Writes `,"ret":{...}` of these registers at `p`, which has
+    // ret_room(registers.size()); gives the end.
+    static char* put_ret(char* p, std::initializer_list<Register> registers) {
+        std::memcpy(p, ",\"ret\":", 7);
+        char* const first = p + 7;
+        p = first;
+        for (const Register& r : registers) p = put_value(r.name.put(p), r.value);
+        if (p == first) *p++ = '{';
+        else *first = '{';  // in place of the first member's comma
+        *p = '}';
+        return p + 1;
+    }
     static char* put_value(char* p, long long value) {
         // Most numbers of a trace are flags, bytes and small counts.
         const auto u = static_cast<unsigned long long>(value);

@@ -214,3 +214,39 @@ TEST(TraceFile, PairsOfNumbersAsAJsonList) {
               "{\"dev\":\"disk\",\"ah\":5,\"ids\":[[128,1],[0,2],[128,3]],\"after\":1}\n"
               "{\"dev\":\"disk\",\"ids\":[" + long_list + "]}\n");
 }
+
+// A whole line is the line that num and ret make, byte for byte, and goes
+// where a line made the long way would: before a line still open, after
+// the lines before it, to a stream at once.
+TEST(TraceFile, AWholeLineIsTheLineMadeTheLongWay) {
+    std::ostringstream stream;
+    Trace s;
+    s.set_output(&stream);
+    s.line(Device::dos).num("ah", 2).num("dl", 200).ret({{"al", 200}});
+    const std::string long_way = stream.str();
+    stream.str("");
+    s.whole_line(Device::dos, {{"ah", 2}, {"dl", 200}}, {{"al", 200}});
+    EXPECT_EQ(stream.str(), long_way);
+    EXPECT_EQ(long_way, "{\"dev\":\"dos\",\"ah\":2,\"dl\":200,\"ret\":{\"al\":200}}\n");
+
+    TraceFileRig f;
+    {
+        Trace t;
+        t.set_output_fd(f.fd());
+        t.whole_line(Device::dos, {{"ah", 2}, {"dl", 65}}, {{"al", 65}});
+        {
+            auto waiting = t.line(Device::dos);
+            waiting.num("ah", 8);
+            t.whole_line(Device::dos, {{"ah", 2}, {"dl", 13}}, {{"al", 13}});
+            for (int i = 1; i <= 3000; ++i) t.whole_line(Device::disk, {{"n", i}}, {});
+            waiting.ret({{"al", 13}});
+        }
+        t.set_devices(1u << int(Device::disk));
+        t.whole_line(Device::dos, {{"ah", 2}, {"dl", 66}}, {{"al", 66}});
+    }
+    std::string want = "{\"dev\":\"dos\",\"ah\":2,\"dl\":65,\"ret\":{\"al\":65}}\n"
+                       "{\"dev\":\"dos\",\"ah\":2,\"dl\":13,\"ret\":{\"al\":13}}\n";
+    for (int i = 1; i <= 3000; ++i) want += "{\"dev\":\"disk\",\"n\":" + std::to_string(i) + ",\"ret\":{}}\n";
+    want += "{\"dev\":\"dos\",\"ah\":8,\"ret\":{\"al\":13}}\n";
+    EXPECT_EQ(f.text(), want);
+}
