@@ -5,10 +5,13 @@
 // is missing takes the default machine's value, except a drive's geometry,
 // which must be given, and a defect's cylinder and head. Defect defaults:
 // sector 0 (whole track), op "read", status 10h, times 0 (always).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -19,6 +22,7 @@
 #include "folder/folder.h"
 #include "folder/paths.h"
 #include "folder/plain_defects.h"
+#include "machine/file_io.h"
 #include "machine/fpu.h"
 #include "machine/state_file.h"
 
@@ -351,17 +355,33 @@ machine::MachineConfig load_folder(const fs::path& dir) {
     // A folder or a pipe would read as an empty machine, or wait forever.
     if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
         throw machine::LoadError{machine::LoadError::damaged, file, "is not a file"};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         int e = errno;
         if (!fs::exists(file, ec)) throw machine::LoadError{machine::LoadError::missing, file, "missing"};
         throw machine::LoadError{machine::LoadError::cannot_access, file,
                                  std::string("cannot be read (") + std::strerror(e) + ")"};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw machine::LoadError{machine::LoadError::cannot_access, file, "cannot be read"};
-    return parse_machine_toml(text.str(), dir);
+    // One read of the size the file has (a file of 1,000 defects is 300 KB),
+    // and on to its end should it have grown.
+    struct stat st {};
+    size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
+    std::string text;
+    bool failed = false;
+    for (;;) {
+        const size_t at = text.size();
+        text.resize(at + want);
+        const size_t n = machine::read_at(fd, at, text.data() + at, want);
+        text.resize(at + n);
+        if (n < want) {
+            failed = errno != 0;
+            break;
+        }
+        want = 64 << 10;
+    }
+    ::close(fd);
+    if (failed) throw machine::LoadError{machine::LoadError::cannot_access, file, "cannot be read"};
+    return parse_machine_toml(text, dir);
 }
 
 }  // namespace folder

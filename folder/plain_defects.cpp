@@ -1,6 +1,7 @@
 #include "folder/plain_defects.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace folder {
 
@@ -115,10 +116,21 @@ std::vector<const PlainDefects::Table*> PlainDefects::tables_of(char drive) cons
     return out;
 }
 
+namespace {
+// How many times `header` stands in `text`: at least the tables a drive's
+// runs will hold, room taken once rather than grown table by table.
+size_t count_of(std::string_view text, std::string_view header) {
+    size_t n = 0;
+    for (size_t at = text.find(header); at != std::string_view::npos; at = text.find(header, at + header.size())) ++n;
+    return n;
+}
+}  // namespace
+
 std::optional<PlainDefects> take_plain_defects(std::string_view text) {
     PlainDefects plain;
     PlainDefects::Run* run = nullptr;
     size_t rest_lines = 0;
+    bool first_run[2] = {true, true};
     for (size_t at = 0; at < text.size();) {
         const size_t nl = text.find('\n', at);
         const size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
@@ -151,6 +163,8 @@ std::optional<PlainDefects> take_plain_defects(std::string_view text) {
         ++rest_lines;
         if (drive) {
             run = &plain.runs.emplace_back(PlainDefects::Run{drive, rest_lines, {}});
+            if (std::exchange(first_run[drive - 'c'], false))
+                run->tables.reserve(count_of(text, drive == 'c' ? "[[disk.c.defect]]" : "[[disk.d.defect]]"));
             run->tables.emplace_back();
         }
     }
