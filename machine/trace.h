@@ -148,13 +148,10 @@ public:
         void begin(Device d) {
             Trace& t = *t_;
             depth_ = t.depth_++;
-            if (t.open_ || pending_room - t.pending_size_.load(std::memory_order_relaxed) < line_room) t.make_way();
+            at_ = t.start_line(d);
             start_ = t.pending_.get() + t.pending_size_.load(std::memory_order_relaxed);
             limit_ = t.pending_.get() + pending_room;
             t.open_ = this;
-            const Start& s = starts[size_t(d)];
-            std::memcpy(start_, s.text, sizeof s.text);
-            at_ = start_ + s.size;
         }
         void end() {
             Trace& t = *t_;
@@ -198,11 +195,7 @@ public:
                                            std::initializer_list<Register> returned) {
         if (!on(d)) return;
         assert(loaded.size() <= 8 && returned.size() <= 8);
-        if (open_ || pending_room - pending_size_.load(std::memory_order_relaxed) < line_room) make_way();
-        char* const start = pending_.get() + pending_size_.load(std::memory_order_relaxed);
-        const Start& s = starts[size_t(d)];
-        std::memcpy(start, s.text, sizeof s.text);
-        char* p = start + s.size;
+        char* p = start_line(d);
         for (const Register& r : loaded) p = put_value(r.name.put(p), r.value);
         p = put_ret(p, returned);
         p[0] = '}';
@@ -219,6 +212,15 @@ private:
         size_t size;
     };
     static const std::array<Start, 10> starts;
+    // A new line begun at the end of the gathered lines, as `{"dev":"disk"`
+    // and the like (the line open till now moved aside); gives its end.
+    char* start_line(Device d) {
+        if (open_ || pending_room - pending_size_.load(std::memory_order_relaxed) < line_room) make_way();
+        char* const start = pending_.get() + pending_size_.load(std::memory_order_relaxed);
+        const Start& s = starts[size_t(d)];
+        std::memcpy(start, s.text, sizeof s.text);
+        return start + s.size;
+    }
     // Gathered lines leave at least this much for a new line; a longer line
     // makes its own room.
     static constexpr size_t line_room = 1024;
