@@ -2,12 +2,14 @@
 # folder's sources must come from a folder that the layer may use.
 #   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
 # Programs reach the machine only through platform/; the machine knows no
-# host; the folder tool needs no host (no terminal), except `pcmachine run`
-# (run/, engines/), which hosts the real programs on emulators with the
-# programs' key notation and snapshots; nothing below the
-# host knows a program. A program's main.cpp is
-# the Linux executable's entry, which hands the program to the host. An
-# entry ending in .h allows that one header only.
+# host; the host is the Linux runner and the terminal, and knows no
+# emulator; the folder tool needs no host (no terminal), except what speaks
+# to an emulator (emulators/: the engines, the COM1 link, the child
+# process) and `pcmachine run` (run/), which host the real programs on
+# emulators with the programs' key notation and snapshots; nothing below
+# the host knows a program. A program's main.cpp is the Linux executable's
+# entry, which hands the program to the host. An entry ending in .h allows
+# that one header only.
 set(layers
   "platform:platform"
   "conlib:platform conlib"
@@ -16,10 +18,10 @@ set(layers
   "coprotest:platform conlib coprotest"
   "machine:platform machine"
   "folder:platform machine folder"
-  "host:platform machine folder host bootdisk/link_protocol.h"
+  "host:platform machine folder host"
   "tools/pcmachine:platform machine folder tools/pcmachine"
+  "tools/pcmachine/emulators:platform machine folder host tools/pcmachine bootdisk/link_protocol.h"
   "tools/pcmachine/run:platform machine folder host tools/pcmachine bootdisk/link_protocol.h"
-  "tools/pcmachine/engines:platform machine folder host tools/pcmachine"
   "platform/dos:platform"
   "bootdisk:platform bootdisk machine/dos_console_rules.h")
 

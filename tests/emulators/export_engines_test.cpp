@@ -7,11 +7,11 @@
 #include <chrono>
 #include <fstream>
 
-#include "host/boot_link.h"
 #include "machine/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     write_file(rig.file("bochs.rc"), "c\n");
     int status = -1;
     {
-        host::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
+        pcmachine::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
         status = bochs.wait(std::chrono::seconds(120));
     }
     const std::string log = read_file(rig.file("bochs.log"));

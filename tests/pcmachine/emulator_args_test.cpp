@@ -4,7 +4,7 @@
 
 #include "folder/cmos_image.h"
 #include "folder/folder.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "folder/folder.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace fs = std::filesystem;

@@ -11,17 +11,17 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/exit_status.h"
 #include "bootdisk/link_protocol.h"
 #include "folder/folder.h"
+#include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/options.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
-#include "tools/pcmachine/emulator_args.h"
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/pcmachine.h"
-#include "tools/pcmachine/run/records.h"
 
 #ifndef PCMAINT_DOS_DIR
 #define PCMAINT_DOS_DIR ""

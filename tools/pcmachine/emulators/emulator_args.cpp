@@ -1,4 +1,4 @@
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
 
 namespace pcmachine {
 
