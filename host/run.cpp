@@ -218,8 +218,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         config.fixed_clock = options.clock;
         if (!lock) lock.emplace(where.dir);
         machine::Machine m(config);
-        lock->keep();
-        folder::remove_leftovers(config);
+        lock->keep(config);
         std::string notes = made ? "made the default machine in " + where.dir.string() + "\n" : "";
         for (int i = 0; i < 2; ++i) {
             const machine::DiskDrive* d = m.disks().drive(uint8_t(0x80 + i));

@@ -106,11 +106,8 @@ EmulatorFiles folder_files(const machine::MachineConfig& c) {
     for (int i = 0; i < 2; ++i)
         if (c.disks[i]) f.drive_images[i] = c.disks[i]->image;
     f.printer_output = c.printer_output;
-    if (!c.printer_output.empty()) {
-        const fs::path& p = c.printer_output;
-        f.bochs_printer_output = p.parent_path() / (p.stem().string() + "-bochs" + p.extension().string());
-    }
-    f.bochs_cmos = c.cmos_file.parent_path() / bochs_cmos_file_name;
+    f.bochs_printer_output = folder::bochs_printer_file(c);
+    f.bochs_cmos = folder::bochs_cmos_file(c);
     return f;
 }
 

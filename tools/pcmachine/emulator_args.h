@@ -25,10 +25,6 @@ struct EmulatorFiles {
     std::filesystem::path bochs_cmos;       // Bochs: the 128-byte image its config loads
 };
 
-// The CMOS image made for Bochs, beside the folder's cmos.bin (Bochs
-// writes its image back when it stops; the folder's own must not be it).
-inline constexpr const char* bochs_cmos_file_name = "cmos-bochs.bin";
-
 // The folder's own files: its images, its printer output; for Bochs the
 // CMOS image beside cmos.bin and "<printer output>-bochs" beside the
 // printer output (printer-bochs.txt); no diskette.

@@ -46,7 +46,7 @@ int export_command(const Args& args) {
         const auto image = bochs_cmos(c, cmos, false);
         write_output(files.bochs_cmos, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     }
-    lock.keep();
+    lock.keep(c);
     if (output)
         write_output(*output, text);
     else

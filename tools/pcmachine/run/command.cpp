@@ -216,7 +216,7 @@ int run_command(const Args& args) {
     machine::MachineConfig config = folder::load_folder(o.dir);
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
-    lock.keep();
+    lock.keep(config);
 
     std::ofstream screen_out;
     if (o.screen) {
