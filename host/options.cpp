@@ -160,9 +160,10 @@ std::string usage_text(std::string_view program, bool takes_tail) {
         "\n"
         "exit status: the program's DOS return code; 0 after a restart; 130 after\n"
         "Ctrl-C or Ctrl-Break; 124 when the keys ran out; 64 a wrong command line;\n"
-        "66 an unreadable --keys-file; 70 the machine failed; 73 a --screen or --trace\n"
-        "file that cannot be written; 78 a machine folder that does not load or is in\n"
-        "use.\n";
+        "66 an unreadable --keys-file; 69 a terminal that cannot show the PC's screen\n"
+        "(TERM unset, or no cursor addressing); 70 the machine failed; 73 a --screen or\n"
+        "--trace file that cannot be written; 78 a machine folder that does not load or\n"
+        "is in use.\n";
     return text;
 }
 
