@@ -162,7 +162,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
     try {
         options = parse_options(args, program.takes_tail);
         if (options.help) {
-            std::cout << usage_text(name, program.takes_tail);
+            std::cout << usage_text(name, program.takes_tail, program.purpose);
             return 0;
         }
         if (options.version) {
