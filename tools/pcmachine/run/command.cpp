@@ -29,9 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_no_input = 66;     // the --keys-file cannot be read
-constexpr int exit_software = 70;     // the engine ended without the program's end
-constexpr int exit_unavailable = 69;  // the engine is missing or cannot be shown
+constexpr int exit_software = 70;  // the engine ended without the program's end
 
 struct RunOptions {
     fs::path dir;
