@@ -3,6 +3,7 @@
 #include "bootdisk/bios.h"
 #include "bootdisk/console.h"
 #include "bootdisk/context.h"
+#include "bootdisk/power_off.h"
 #include "bootdisk/program.h"
 #include "bootdisk/test_link.h"
 
@@ -22,6 +23,7 @@ constexpr Entry entries[] = {
     {'1', "diskprep", "DISKPREP.COM", "   1   diskprep    prepare a fixed disk at the lowest level\r\n"},
     {'2', "setup", "SETUP.COM", "   2   setup       the configuration in CMOS and the clock\r\n"},
     {'3', "coprotest", "COPROTST.COM", "   3   coprotest   test the 80287 coprocessor\r\n"},
+    {'0', "switch off", nullptr, "   0   switch off  end the session and switch the PC off\r\n"},
 };
 
 void clear_screen() {
@@ -37,7 +39,7 @@ void show_menu() {
     clear_screen();
     put_text("\r\n pcmaint boot diskette\r\n\r\n");
     for (const Entry& e : entries) put_text(e.line);
-    put_text("\r\n Program (1-3): ");
+    put_text("\r\n Choice (0-3): ");
 }
 
 const Entry& choose() {
@@ -123,7 +125,7 @@ void run_menu() {
     const char* picked_tail = nullptr;
     if (const char picked = link_start_choice(picked_tail))
         for (const Entry& e : entries)
-            if (e.key == picked) {
+            if (e.key == picked && e.file) {
                 char tail[84] = {0};
                 if (e.key == '3' && picked_tail[0]) {
                     tail[0] = ' ';
@@ -134,6 +136,7 @@ void run_menu() {
     for (;;) {
         show_menu();
         const Entry& e = choose();
+        if (!e.file) power_off();
         char tail[84] = {0};
         if (e.key == '3') ask_tail(tail);
         start(e, tail);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "host/boot_link.h"
+#include "host/keys.h"
 #include "machine/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -241,13 +242,24 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
 
 // The exported line with --diskette, run as a person pastes it (here
 // headless, COM1 on the link instead of a display), comes up in the boot
-// diskette's start menu.
+// diskette's start menu, and its 0 switches the PC off.
 void expect_start_menu(host::BootLink& link) {
     link.expect(host::BootEvent::Kind::key, std::chrono::seconds(120));
     link.ask_screen();
     const host::BootScreen screen = link.expect(host::BootEvent::Kind::screen, std::chrono::seconds(60)).screen;
     EXPECT_EQ(screen.row_text(1).substr(0, 23), " pcmaint boot diskette ");
     EXPECT_EQ(screen.row_text(3).substr(0, 20), "   1   diskprep    p");
+}
+
+// The menu's 0 ends the emulator through its power management.
+void switch_off(host::BootLink& link) {
+    link.expect(host::BootEvent::Kind::key, std::chrono::seconds(60));
+    link.send_key(host::keystroke_for_byte('0'));
+    try {
+        for (;;) link.next(std::chrono::seconds(60));
+    } catch (const host::BootLinkError& e) {
+        EXPECT_EQ(e.message, "the emulator ended");
+    }
 }
 
 TEST(ExportQemu, TheDisketteLineOpensTheStartMenu) {
@@ -260,6 +272,7 @@ TEST(ExportQemu, TheDisketteLineOpensTheStartMenu) {
     const std::string command = line.out.substr(0, line.out.size() - 1) + " -display none -monitor none -serial stdio";
     host::BootLink link({"/bin/sh", "-c", "exec " + command}, tmp.path() / "qemu.log");
     expect_start_menu(link);
+    switch_off(link);
 }
 
 TEST(ExportBochs, TheDisketteConfigOpensTheStartMenu) {
@@ -279,6 +292,8 @@ TEST(ExportBochs, TheDisketteConfigOpensTheStartMenu) {
         },
         tmp.path() / "bochs.err");
     expect_start_menu(link);
+    switch_off(link);
+    EXPECT_NE(read_file(tmp.path() / "bochs.log").find("ACPI control: soft power off"), std::string::npos);
 }
 
 }  // namespace
