@@ -1,6 +1,6 @@
 // The same key scripts on the virtual AT and, through `pcmachine run`,
 // under DOSBox: the screens agree cell for cell, except where DOSBox
-// answers differently (the README's table "On real DOS"), and there the
+// answers differently (the table of docs/differences.md), and there the
 // tests expect exactly DOSBox's answer.
 #include <gtest/gtest.h>
 
