@@ -3,8 +3,9 @@
 #   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
 # Programs reach the machine only through platform/; the machine knows no
 # host; the folder tool needs no host (no terminal), except `pcmachine run`
-# (run/, engines/), which hosts the real programs on emulators with the
-# programs' key notation and snapshots; nothing below the
+# (run/, engines/) and `pcmachine conformance` (conformance/, which runs
+# the probe program too), which host the real programs on emulators with
+# the programs' key notation and snapshots; nothing below the
 # host knows a program. A program's main.cpp is
 # the Linux executable's entry, which hands the program to the host. An
 # entry ending in .h allows that one header only.
@@ -15,11 +16,13 @@ set(layers
   "setup:platform conlib setup"
   "coprotest:platform conlib coprotest"
   "machine:platform machine"
+  "probe:platform probe"
   "folder:platform machine folder"
   "host:platform machine folder host"
   "tools/pcmachine:platform machine folder tools/pcmachine"
   "tools/pcmachine/run:platform machine folder host tools/pcmachine"
   "tools/pcmachine/engines:platform machine folder host tools/pcmachine"
+  "tools/pcmachine/conformance:platform machine folder host probe tools/pcmachine"
   "platform/dos:platform"
   "bootdisk:platform bootdisk machine/dos_console_rules.h")
 
