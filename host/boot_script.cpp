@@ -8,19 +8,9 @@ namespace host {
 namespace {
 using Kind = BootEvent::Kind;
 
-struct MenuEntry {
-    const char* name;
-    const char* file;
-    char key;
-};
-constexpr MenuEntry menu[] = {
-    {"diskprep", "DISKPREP.COM", '1'},
-    {"setup", "SETUP.COM", '2'},
-    {"coprotest", "COPROTST.COM", '3'},
-};
-
-// The menu's line for the run number holds 79 characters.
-constexpr size_t longest_tail = 79;
+using bootlink::longest_tail;
+using bootlink::menu;
+using bootlink::MenuEntry;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -34,13 +24,13 @@ std::string boot_program_file(std::string_view program) {
     auto slash = program.find_last_of('/');
     if (slash != std::string_view::npos) program = program.substr(slash + 1);
     for (const MenuEntry& e : menu)
-        if (program == e.name || upper(program) == e.file) return e.file;
+        if (e.file && (program == e.name || upper(program) == e.file)) return e.file;
     return "";
 }
 
 char boot_menu_key(std::string_view file) {
     for (const MenuEntry& e : menu)
-        if (file == e.file) return e.key;
+        if (e.file && file == e.file) return e.key;
     return 0;
 }
 
@@ -78,9 +68,10 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
         link.write_cmos(reg, value);
     }
     type(keystroke_for_byte(uint8_t(key)));
-    if (key == '3') {
+    if (key == bootlink::tail_key) {
         if (tail.size() > longest_tail)
-            throw BootLinkError{"the boot diskette's menu takes a run number of at most 79 characters"};
+            throw BootLinkError{"the boot diskette's menu takes a run number of at most " +
+                                std::to_string(longest_tail) + " characters"};
         for (char c : tail) type(keystroke_for_byte(uint8_t(c)));
         type(keystroke_for_byte('\r'));
     }

@@ -99,7 +99,7 @@ int import_cmos(const fs::path& dir, const fs::path& file) {
     const Image before = read_cmos_file(c.cmos_file);
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     write_cmos_bytes(c.cmos_file, import_first, in + import_first, import_last - import_first + 1);
-    lock.keep();
+    lock.keep(c);
     std::string changed;
     int count = 0;
     for (int i = import_first; i <= import_last; ++i)
