@@ -67,6 +67,9 @@ struct Drive {
 uint8_t sector_data[512];
 uint8_t id_table[512];
 
+// Whether the last call but 08h gave CX and DX back as they went in.
+bool cx_dx_kept = true;
+
 Regs disk(uint8_t ah, uint8_t al, uint16_t cylinder, uint8_t head, uint8_t sector, uint8_t drive = 0x80,
           std::span<uint8_t> buffer = {}) {
     Regs r;
@@ -76,11 +79,16 @@ Regs disk(uint8_t ah, uint8_t al, uint16_t cylinder, uint8_t head, uint8_t secto
     r.cl = uint8_t((cylinder >> 2 & 0xC0) | sector);
     r.dh = head;
     r.dl = drive;
+    const uint16_t cx = r.cx(), dx = r.dx();
     platform::int13(r, buffer);
+    cx_dx_kept = r.cx() == cx && r.dx() == dx;
     return r;
 }
 
-void status(Record& rec, const Regs& r) { rec.hex("ah", r.ah, 2).hex("cf", r.cf, 1); }
+void status(Record& rec, const Regs& r) {
+    rec.hex("ah", r.ah, 2).hex("cf", r.cf, 1);
+    if (!cx_dx_kept) rec.word("cxdx", "changed");
+}
 
 uint16_t data_sum() {
     uint16_t s = 0;
@@ -124,6 +132,7 @@ void reset(Record& rec) { status(rec, disk(0x00, 0, 0, 0, 0)); }
 
 void parameters(Record& rec, uint8_t which) {
     const Regs r = disk(0x08, 0, 0, 0, 0, which);
+    cx_dx_kept = true;
     status(rec, r);
     rec.hex("cx", r.cx(), 4).hex("dx", r.dx(), 4);
     if (which == 0x80 && !r.cf && (r.cl & 0x3F) != 0) {
