@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         if (command == "run") return run_command(rest);
+        if (command == "conformance") return conformance_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";

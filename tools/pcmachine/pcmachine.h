@@ -73,6 +73,7 @@ int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& f
 std::string import_fault(std::string_view bytes);
 int export_command(const Args& args);
 int run_command(const Args& args);
+int conformance_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
 std::optional<unsigned> parse_hex(std::string_view text, unsigned max);
