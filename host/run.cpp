@@ -19,6 +19,7 @@
 #include "folder/folder.h"
 #include "folder/refusal.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/snapshot.h"
@@ -81,37 +82,6 @@ void say(std::string_view name, std::string_view messages) {
 // A refusal: one line, whatever it quotes from outside.
 void refuse(std::string_view name, std::string_view line) { say(name, folder::escaped(line)); }
 
-// The keys file whole; a fault text when it cannot be read. A pipe is
-// read (--keys-file <(...)); a folder is no keys file.
-std::optional<std::string> read_keys_file(const std::string& path, std::string& fault) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        fault = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fault = "it is a folder";
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fault = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // The default folder gets the default machine on first use: only where no
 // machine.toml is and the folder is missing, empty or holds what a first
 // use killed on the way left, so no one's files are ever mixed in. It is
@@ -170,10 +140,10 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return 0;
         }
         if (options.keys_file) {
-            std::string fault;
-            auto text = read_keys_file(*options.keys_file, fault);
+            std::string refusal;
+            auto text = read_keys_file(*options.keys_file, refusal);
             if (!text) {
-                refuse(name, *options.keys_file + ": cannot read the keys (" + fault + ")");
+                refuse(name, refusal);
                 return exit_no_input;
             }
             options.keys = std::move(*text);

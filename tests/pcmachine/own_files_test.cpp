@@ -52,4 +52,38 @@ TEST(Leftovers, EveryCommandThatLoadsUnderTheLockRemovesThem) {
     }
 }
 
+// A key file is read by the programs and by pcmachine run alike: the same
+// refusals, the same 66, before the folder is touched.
+TEST(KeysFile, TheProgramsAndRunRefuseTheSameFilesWithTheSameLine) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    const std::string big = tmp.str() + "/big.keys", limit = tmp.str() + "/limit.keys";
+    {
+        std::ofstream(big) << std::string((1 << 20) + 1, ' ');
+        std::string keys = "0<Enter>";
+        std::ofstream(limit) << keys << std::string((1 << 20) - keys.size(), ' ');
+    }
+    const auto before = listing(dir);
+    const std::string too_long = ": cannot read the keys (more than 1 MB, longer than any key script)";
+    const std::pair<std::string, std::string> refused[] = {
+        {dir, dir + ": cannot read the keys (it is a folder)"},
+        {"/dev/zero", "/dev/zero" + too_long},
+        {big, big + too_long},
+        {tmp.str() + "/none.keys", tmp.str() + "/none.keys: cannot read the keys (No such file or directory)"},
+    };
+    for (const auto& [file, line] : refused) {
+        const ProcessResult p = run_process(built_program("diskprep"), {"--machine", dir, "--keys-file", file});
+        EXPECT_EQ(p.status, 66) << file;
+        EXPECT_EQ(p.err, "diskprep: " + line + "\n");
+        const ProcessResult r = pcmachine({"run", dir, "--engine", "dosbox", "diskprep", "--keys-file", file});
+        EXPECT_EQ(r.status, 66) << file;
+        EXPECT_EQ(r.err, "pcmachine: " + line + "\n");
+    }
+    EXPECT_EQ(listing(dir), before);
+    // A file of the limit is a key script like any other.
+    const ProcessResult p = run_process(built_program("diskprep"), {"--machine", dir, "--keys-file", limit});
+    EXPECT_EQ(p.status, 0) << p.err;
+}
+
 }  // namespace

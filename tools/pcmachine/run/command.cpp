@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "host/exit_status.h"
+#include "folder/escaped.h"
 #include "folder/folder.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
@@ -140,17 +142,20 @@ private:
     fs::path path_;
 };
 
+struct KeysFileRefused {
+    std::string line;
+};
+
 std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bool& stdin_mode) {
     std::vector<host::KeyItem> items;
     stdin_mode = false;
     if (o.keys) {
         items = host::parse_keys(*o.keys);
     } else if (o.keys_file) {
-        std::ifstream in(*o.keys_file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) throw std::system_error(errno, std::generic_category(), *o.keys_file + ": cannot read the keys");
-        items = host::parse_keys(text.str());
+        std::string refusal;
+        const auto text = host::read_keys_file(*o.keys_file, refusal);
+        if (!text) throw KeysFileRefused{refusal};
+        items = host::parse_keys(*text);
     } else {
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
@@ -207,8 +212,8 @@ int run_command(const Args& args) {
             items = keys_of(o, *engine, stdin_mode);
         } catch (const host::UsageError& e) {
             throw Usage{e.message};
-        } catch (const std::system_error& e) {
-            std::cerr << "pcmachine: " << e.what() << "\n";
+        } catch (const KeysFileRefused& e) {
+            std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
         }
     }
