@@ -44,7 +44,7 @@ TrackPosition make_track(uint16_t cylinder, uint8_t head, uint8_t drive) {
 CylinderStep next_cylinder(uint16_t packed) {
     uint16_t cylinder = uint16_t(bios_to_cylinder(packed) + 1);
     bool end = cylinder == disk_state.cylinder_count;
-    return {with_first_sector(cylinder_to_bios(cylinder & 0x3FF)), end};
+    return {with_first_sector(cylinder_to_bios(cylinder & platform::disk::max_cylinder)), end};
 }
 
 bool is_read_hard_status(uint8_t status) {

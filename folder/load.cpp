@@ -205,7 +205,7 @@ machine::DefectSpec defect(const Table& t, const std::string& where, const machi
 // for its plain ones, where it has any.
 machine::DriveSpec drive(const toml::table& t, const std::string& where, char letter, Resolver& resolve,
                          const PlainDefects* plain) {
-    check_keys(t, where, {"image", "cylinders", "heads", "sectors", "defect"});
+    check_keys(t, where, {"image", "cylinders", "heads", "sectors", "highest_cylinder", "defect"});
     machine::DriveSpec d;
     std::string image = string(t, where, "image", std::string("disk-") + letter + ".img");
     d.image = resolve.owners(image, where + ".image");
@@ -214,6 +214,8 @@ machine::DriveSpec drive(const toml::table& t, const std::string& where, char le
     d.cylinders = uint16_t(integer(t, where, "cylinders", 2, 1024, std::nullopt));
     d.heads = uint8_t(integer(t, where, "heads", 1, 16, std::nullopt));
     d.sectors = uint8_t(integer(t, where, "sectors", 1, 63, std::nullopt));
+    if (t.get("highest_cylinder"))
+        d.highest_cylinder = uint16_t(integer(t, where, "highest_cylinder", 0, d.cylinders - 1, std::nullopt));
     if (const toml::node* n = t.get("defect")) {
         std::string key = where + ".defect";
         if (!n->is_array_of_tables()) fail(key_name(key) + " must be an array of tables ([[" + key + "]])");

@@ -8,19 +8,9 @@ namespace host {
 namespace {
 using Kind = BootEvent::Kind;
 
-struct MenuEntry {
-    const char* name;
-    const char* file;
-    char key;
-};
-constexpr MenuEntry menu[] = {
-    {"diskprep", "DISKPREP.COM", '1'},
-    {"setup", "SETUP.COM", '2'},
-    {"coprotest", "COPROTST.COM", '3'},
-};
-
-// The menu's line for the run number holds 79 characters.
-constexpr size_t longest_tail = 79;
+using bootlink::longest_tail;
+using bootlink::menu;
+using bootlink::MenuEntry;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -78,9 +68,10 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
         link.write_cmos(reg, value);
     }
     type(keystroke_for_byte(uint8_t(key)));
-    if (key == '3') {
+    if (key == bootlink::tail_key) {
         if (tail.size() > longest_tail)
-            throw BootLinkError{"the boot diskette's menu takes a run number of at most 79 characters"};
+            throw BootLinkError{"the boot diskette's menu takes a run number of at most " +
+                                std::to_string(longest_tail) + " characters"};
         for (char c : tail) type(keystroke_for_byte(uint8_t(c)));
         type(keystroke_for_byte('\r'));
     }

@@ -117,6 +117,19 @@ TEST_F(BootDisk, RunNumberIsTheCommandTail) {
     EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[ 12]");
 }
 
+// The run number is a DOS line of 79 characters and its CR: the 80th
+// character is refused with a beep.
+TEST_F(BootDisk, RunNumberTakesSeventyNineCharacters) {
+    type("3");
+    const std::string digits = std::string(40, '1') + std::string(40, '2');
+    type(digits + "<Enter>");
+    EXPECT_EQ(link_->expect(Kind::run, limit).text, "COPROTST.COM");
+    type("q");
+    BootScreen s = screen_after(Kind::end);
+    // "probe tail=[", a blank and the tail, "]": 93 characters on two rows.
+    EXPECT_EQ(s.row_text(0) + trimmed(s.row_text(1)), "probe tail=[ " + digits.substr(0, 79) + "]");
+}
+
 TEST_F(BootDisk, LineInputEditsAsTheVirtualAtsConsole) {
     start("1", "DISKPREP.COM");
     type("lab<Bksp>c<Tab>d<Bksp><Bksp><Esc>de<Enter>");

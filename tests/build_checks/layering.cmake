@@ -16,9 +16,9 @@ set(layers
   "coprotest:platform conlib coprotest"
   "machine:platform machine"
   "folder:platform machine folder"
-  "host:platform machine folder host"
+  "host:platform machine folder host bootdisk/link_protocol.h"
   "tools/pcmachine:platform machine folder tools/pcmachine"
-  "tools/pcmachine/run:platform machine folder host tools/pcmachine"
+  "tools/pcmachine/run:platform machine folder host tools/pcmachine bootdisk/link_protocol.h"
   "tools/pcmachine/engines:platform machine folder host tools/pcmachine"
   "platform/dos:platform"
   "bootdisk:platform bootdisk machine/dos_console_rules.h")

@@ -154,18 +154,15 @@ std::vector<std::string> serial_lines(const fs::path& file) {
     return out;
 }
 
-void expect_probe_report(const std::vector<std::string>& got, int less) {
+// `printer` is the status line of the byte sent to a port nobody
+// initialized.
+void expect_probe_report(const std::vector<std::string>& got, int less, const std::string& printer) {
     std::vector<std::string> want = EngineRig::expected_lines(less);
-    want.push_back("");  // the printer status line: checked by prefix
+    want.push_back(printer);
     for (const Chs& p : EngineRig::markers) want.push_back(EngineRig::read_line(p, EngineRig::cleared(p)));
     want.push_back("END");
     ASSERT_EQ(got.size(), want.size()) << testing::PrintToString(got);
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (i == 4)
-            EXPECT_EQ(got[i].substr(0, 5), "L ah=") << got[i];
-        else
-            EXPECT_EQ(got[i], want[i]) << i;
-    }
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 
 TEST(ExportQemu, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
@@ -185,7 +182,9 @@ TEST(ExportQemu, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     ProcessResult r = run_process("/bin/sh", {"-c", command});
     EXPECT_EQ(r.status, 1) << "the probe's exit through port F4h\n" << r.err;
     // SeaBIOS keeps the top cylinder back, as the folder's machine does.
-    expect_probe_report(serial_lines(serial), 2);
+    // QEMU's port reads the time-out bit from its reset until it is
+    // initialized, and SeaBIOS passes it on, though the byte was taken.
+    expect_probe_report(serial_lines(serial), 2, "L ah=51");
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "printer.txt"), "before|P");
 }
 
@@ -218,7 +217,7 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     EXPECT_NE(log.find("Shutdown port: shutdown requested"), std::string::npos) << log_end;
     EXPECT_EQ(status, 1) << read_file(rig.file("bochs.err")) << "\n" << log_end;
     // Bochs's BIOS gives the highest cylinder as cylinders - 1.
-    expect_probe_report(serial_lines(serial), 1);
+    expect_probe_report(serial_lines(serial), 1, "L ah=90");
     // Bochs empties its printer file when it starts: the folder's printer
     // output is not that file.
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "printer.txt"), "before|");

@@ -398,9 +398,11 @@ TEST(Pcmachine, AFolderInUseIsNotChanged) {
 TEST(Pcmachine, HelpAndUnknownCommands) {
     Result help = pcmachine({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, 34), "Usage: pcmachine COMMAND DIR [...]");
+    EXPECT_EQ(help.out.substr(0, 113),
+              "pcmachine - make, show and change machine folders, and run them on emulators\n\n"
+              "Usage: pcmachine COMMAND DIR [...]\n");
     EXPECT_NE(help.out.find("the\n                          checksum in 2Eh/2Fh is NOT updated"), std::string::npos);
-    for (auto args : std::vector<std::vector<std::string>>{{"create", "--help"}, {"show", "--help"}, {"cmos", "x", "--help"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{"-h"}, {"create", "--help"}, {"show", "--help"}, {"cmos", "x", "--help"}}) {
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out, help.out) << args[0];

@@ -499,7 +499,7 @@ TEST(Tracks, LargeAndSmallDrivesWrapIntoBandsWithOneCellATrack) {
 
 namespace {
 
-// The README shows this picture: it must be what the command makes.
+// docs/pcmachine.md shows this picture: it must be what the command makes.
 TEST(Tracks, TheReadmesPictureIsTheDefaultMachinesDriveC) {
     TempDir tmp;
     ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);

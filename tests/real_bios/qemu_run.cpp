@@ -55,13 +55,14 @@ std::vector<std::string> qemu_argv(const testsupport::TempMachine& tm, const fs:
 bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
 
 QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file, std::string_view keys,
-                    std::string_view tail) {
+                    std::string_view tail, const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes) {
     testsupport::TempDir scratch;
     QemuRun run;
     {
         host::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
         run.cmos_before = read_cmos(link);
-        run.result = host::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after);
+        run.result =
+            host::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after, cmos_writes);
     }
     run.printer = testsupport::read_file(scratch.path() / "printer.out");
     return run;

@@ -14,7 +14,9 @@
 namespace {
 
 constexpr const char* help_text =
-    R"(Usage: pcmachine COMMAND DIR [...]
+    R"(pcmachine - make, show and change machine folders, and run them on emulators
+
+Usage: pcmachine COMMAND DIR [...]
 
 Commands:
   create DIR [options]    without DIR/machine.toml: write one and make the
@@ -53,7 +55,7 @@ Commands:
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
                           folder's drives; see "Options of run"
-  --help                  this text
+  -h, --help              this text
   --version               the version of pcmachine
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.

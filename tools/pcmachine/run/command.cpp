@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/exit_status.h"
+#include "bootdisk/link_protocol.h"
 #include "folder/escaped.h"
 #include "folder/folder.h"
 #include "host/keys.h"
@@ -50,9 +51,8 @@ struct RunOptions {
 
 // The DOS name of each program.
 std::optional<std::string> com_name(const std::string& program) {
-    if (program == "diskprep") return "DISKPREP.COM";
-    if (program == "setup") return "SETUP.COM";
-    if (program == "coprotest") return "COPROTST.COM";
+    for (const bootlink::MenuEntry& e : bootlink::menu)
+        if (program == e.name) return e.file;
     return std::nullopt;
 }
 
