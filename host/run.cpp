@@ -17,6 +17,7 @@
 #include "folder/escaped.h"
 #include "host/exit_status.h"
 #include "folder/folder.h"
+#include "folder/own_files.h"
 #include "folder/refusal.h"
 #include "host/keys.h"
 #include "host/keys_file.h"
@@ -169,6 +170,14 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
 
     // The output files before anything is made: a run refused for one of
     // them makes no default machine and leaves the folder as it was.
+    const MachineDir where = machine_dir(options, env_or_empty);
+    const std::vector<std::filesystem::path> own = folder::own_files_of(where.dir);
+    for (auto [file, what] : {std::pair{&options.trace, "the trace"}, std::pair{&options.screen, "the screens"}})
+        if (*file)
+            if (std::string line = folder::own_file_refusal(own, where.dir, **file, what); !line.empty()) {
+                refuse(name, line);
+                return exit_cant_create;
+            }
     OutputFile trace_out, screen_out;
     for (auto [file, out, what] : {std::tuple{&options.trace, &trace_out, "trace"},
                                    std::tuple{&options.screen, &screen_out, "screens"}})
@@ -179,7 +188,6 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return exit_cant_create;
         }
 
-    const MachineDir where = machine_dir(options, env_or_empty);
     bool started = false;
     // Refused before it started: the run takes away the output files it made.
     auto discard_unstarted = [&] {

@@ -30,6 +30,11 @@ struct OutputError {
     std::string message;
 };
 
+// Throws OutputError where `output`, a file given to write `what` ("the
+// screens") to, is one of the folder's own files.
+void refuse_own_file(const machine::MachineConfig& config, const std::filesystem::path& output,
+                     const std::string& what);
+
 // The whole text or nothing: written beside the file and renamed over it,
 // so a failed write leaves an earlier file as it was. Throws OutputError.
 void write_output(const std::filesystem::path& file, std::string_view text);

@@ -18,6 +18,7 @@
 #include "host/keys.h"
 #include "host/keys_file.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
 #include "tools/pcmachine/emulator_args.h"
@@ -219,17 +220,17 @@ int run_command(const Args& args) {
     }
 
     machine::MachineConfig config = folder::load_folder(o.dir);
+    if (o.screen) refuse_own_file(config, *o.screen, "the screens");
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
     lock.keep(config);
 
-    std::ofstream screen_out;
-    if (o.screen) {
-        screen_out.open(*o.screen, std::ios::trunc);
-        if (!screen_out) {
-            std::cerr << "pcmachine: " << *o.screen << ": cannot write the screens: " << std::strerror(errno) << "\n";
-            return exit_cannot_create;
-        }
+    // As the programs have it: emptied only once the run starts.
+    host::OutputFile screen_out;
+    if (o.screen && !screen_out.open(*o.screen)) {
+        std::cerr << "pcmachine: " << folder::escaped(*o.screen) << ": cannot write the screens: " << std::strerror(errno)
+                  << "\n";
+        return exit_cannot_create;
     }
 
     try {
@@ -268,13 +269,17 @@ int run_command(const Args& args) {
         }
         engine->check_drives(run.drives);
         if (o.write) mark_written_by_emulator(config, engine->name());
-        if (for_person) return engine->run_for_person(run);
+        if (for_person) {
+            screen_out.start();
+            return engine->run_for_person(run);
+        }
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);
         if (o.screen) {
-            for (const host::Snapshot& s : screens.snaps) screen_out << s.to_json() << "\n";
-            screen_out.flush();
-            if (!screen_out) {
+            screen_out.start();
+            for (const host::Snapshot& s : screens.snaps) screen_out.stream() << s.to_json() << "\n";
+            screen_out.stream().flush();
+            if (!screen_out.stream()) {
                 std::cerr << "pcmachine: " << *o.screen << ": the screens could not be written whole\n";
                 return exit_cannot_create;
             }
@@ -294,8 +299,12 @@ int run_command(const Args& args) {
         }
         return screens.exit_status;
     } catch (const EngineError& e) {
+        screen_out.discard();
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_unavailable;
+    } catch (...) {
+        screen_out.discard();
+        throw;
     }
 }
 
