@@ -70,7 +70,7 @@ constexpr uint8_t longest_tail = 79;
 constexpr uint8_t tail_line_size = longest_tail + 1;
 
 // The start menu: the key that picks a program, its name and file, its
-// line on the menu.
+// line on the menu. The entry without a file switches the PC off.
 struct MenuEntry {
     char key;
     const char* name;
@@ -83,6 +83,7 @@ constexpr MenuEntry menu[] = {
     {'1', "diskprep", "DISKPREP.COM", "   1   diskprep    prepare a fixed disk at the lowest level\r\n"},
     {'2', "setup", "SETUP.COM", "   2   setup       the configuration in CMOS and the clock\r\n"},
     {'3', "coprotest", "COPROTST.COM", "   3   coprotest   test the 80287 coprocessor\r\n"},
+    {'0', "switch off", nullptr, "   0   switch off  end the session and switch the PC off\r\n"},
 };
 constexpr int menu_entries = sizeof menu / sizeof menu[0];
 // The entry whose program takes a command tail (its run number).

@@ -4,6 +4,7 @@
 #include "bootdisk/console.h"
 #include "bootdisk/context.h"
 #include "bootdisk/link_protocol.h"
+#include "bootdisk/power_off.h"
 #include "bootdisk/program.h"
 #include "bootdisk/test_link.h"
 
@@ -32,7 +33,7 @@ void show_menu() {
     clear_screen();
     put_text("\r\n pcmaint boot diskette\r\n\r\n");
     for (const Entry& e : entries) put_text(e.line);
-    put_text("\r\n Program (1-3): ");
+    put_text("\r\n Choice (0-3): ");
 }
 
 const Entry& choose() {
@@ -119,7 +120,7 @@ void run_menu() {
     const char* picked_tail = nullptr;
     if (const char picked = link_start_choice(picked_tail))
         for (const Entry& e : entries)
-            if (e.key == picked) {
+            if (e.key == picked && e.file) {
                 char tail[tail_size] = {0};
                 if (e.key == bootlink::tail_key && picked_tail[0]) {
                     tail[0] = ' ';
@@ -130,6 +131,7 @@ void run_menu() {
     for (;;) {
         show_menu();
         const Entry& e = choose();
+        if (!e.file) power_off();
         char tail[tail_size] = {0};
         if (e.key == bootlink::tail_key) ask_tail(tail);
         start(e, tail);

@@ -24,13 +24,13 @@ std::string boot_program_file(std::string_view program) {
     auto slash = program.find_last_of('/');
     if (slash != std::string_view::npos) program = program.substr(slash + 1);
     for (const MenuEntry& e : menu)
-        if (program == e.name || upper(program) == e.file) return e.file;
+        if (e.file && (program == e.name || upper(program) == e.file)) return e.file;
     return "";
 }
 
 char boot_menu_key(std::string_view file) {
     for (const MenuEntry& e : menu)
-        if (file == e.file) return e.key;
+        if (e.file && file == e.file) return e.key;
     return 0;
 }
 

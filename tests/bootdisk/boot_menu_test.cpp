@@ -75,16 +75,27 @@ TEST_F(BootDisk, MenuOffersTheThreePrograms) {
     EXPECT_EQ(trimmed(s.row_text(3)), "   1   diskprep    prepare a fixed disk at the lowest level");
     EXPECT_EQ(trimmed(s.row_text(4)), "   2   setup       the configuration in CMOS and the clock");
     EXPECT_EQ(trimmed(s.row_text(5)), "   3   coprotest   test the 80287 coprocessor");
-    EXPECT_EQ(trimmed(s.row_text(7)), " Program (1-3):");
-    EXPECT_EQ(s.row, 7);
-    EXPECT_EQ(s.col, 16);
+    EXPECT_EQ(trimmed(s.row_text(6)), "   0   switch off  end the session and switch the PC off");
+    EXPECT_EQ(trimmed(s.row_text(8)), " Choice (0-3):");
+    EXPECT_EQ(s.row, 8);
+    EXPECT_EQ(s.col, 15);
     EXPECT_EQ(s.mode, 3);
     EXPECT_EQ(s.page[1], 0x07);
     // Other keys are refused; Ctrl-C starts the menu over.
     type("9x<Ctrl-C>");
     s = snap();
-    EXPECT_EQ(trimmed(s.row_text(7)), " Program (1-3):");
-    EXPECT_EQ(trimmed(s.row_text(8)), "");
+    EXPECT_EQ(trimmed(s.row_text(8)), " Choice (0-3):");
+    EXPECT_EQ(trimmed(s.row_text(9)), "");
+}
+
+// The soft-off of QEMU's PIIX4 power management ends the emulator.
+TEST_F(BootDisk, ZeroSwitchesThePcOff) {
+    type("0");
+    try {
+        for (;;) link_->next(limit);
+    } catch (const host::BootLinkError& e) {
+        EXPECT_EQ(e.message, "the emulator ended");
+    }
 }
 
 TEST_F(BootDisk, AnAnswerAfterTheProbesSecondStillTurnsTheTestModeOn) {

@@ -128,7 +128,7 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
                                geometry_text(*c.disks[i], "cyls", "heads", "secs") + ",bios-chs-trans=none"});
     }
     if (!files.floppy.empty())
-        a.insert(a.end(), {"-drive", "if=floppy,index=0,format=raw,file=" + qemu_value(files.floppy)});
+        a.insert(a.end(), {"-drive", "if=floppy,index=0,format=raw,readonly=on,file=" + qemu_value(files.floppy)});
     a.insert(a.end(), {"-boot", files.floppy.empty() ? "order=c" : "order=ac"});
     a.insert(a.end(), {"-rtc", "base=" + iso_text(clock) + ",clock=host"});
     // The printer's output is the folder's record of what was printed: appended, never truncated.
@@ -137,6 +137,7 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
                            "-parallel", "chardev:printer"});
     else
         a.insert(a.end(), {"-parallel", "none"});
+    a.insert(a.end(), {"-nic", "none"});
     return a;
 }
 
@@ -154,7 +155,8 @@ std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8
              ", heads=" + std::to_string(int(c.disks[i]->heads)) + ", spt=" + std::to_string(int(c.disks[i]->sectors)) +
              ", translation=none\n";
     }
-    if (!files.floppy.empty()) s += "floppya: 1_44=" + bochs_value(files.floppy) + ", status=inserted\n";
+    if (!files.floppy.empty())
+        s += "floppya: 1_44=" + bochs_value(files.floppy) + ", status=inserted, write_protected=1\n";
     s += files.floppy.empty() ? "boot: disk\n" : "boot: floppy, disk\n";
     s += "clock: sync=realtime, time0=\"" + ctime_text(clock) + "\"\n";
     if (!files.bochs_cmos.empty()) s += "cmosimage: file=" + bochs_value(files.bochs_cmos) + ", rtc_init=time0\n";

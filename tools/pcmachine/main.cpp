@@ -45,12 +45,14 @@ Commands:
                           as lines (default), as JSON or as an SVG picture.
                           Reads the folder only; FILE is written whole or
                           not at all.
-  export DIR --for qemu|bochs [--output FILE]
+  export DIR --for qemu|bochs [--diskette [FILE]] [--output FILE]
                           the folder's PC for an emulator: a QEMU command
                           line, or a Bochs config (and cmos-bochs.bin, the
                           CMOS image it loads, made beside cmos.bin; its
                           printer writes printer-bochs.txt, which Bochs
-                          empties at start); printed, or written to FILE
+                          empties at start); printed, or written to FILE.
+                          With --diskette it boots drive A: FILE, else the
+                          boot diskette (the start menu of the programs)
   run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the

@@ -19,6 +19,8 @@ inline constexpr int exit_usage = 64;
 inline constexpr int exit_folder = 78;
 inline constexpr int exit_cannot_create = 73;  // an output file that cannot be written
 inline constexpr int exit_refused = 65;        // a file to take in that does not pass the check
+inline constexpr int exit_no_input = 66;       // a file to read that is not there
+inline constexpr int exit_unavailable = 69;    // a file of the DOS build or an emulator that is missing
 
 // A wrong command line: one line, exit status 64.
 struct Usage {

@@ -98,6 +98,7 @@ std::array<uint8_t, 64> folder_cmos(const EngineRun& run) {
 class BootDiskette : public Engine {
 public:
     bool sets_printer_state() const override { return false; }
+    bool boots_diskette() const override { return true; }
 
     EngineResult run_scripted(const EngineRun& run) override {
         need(program_name());
@@ -150,17 +151,14 @@ protected:
                               ")"};
     }
 
-    // The diskette from the .COM folder, and the run's copies.
+    // The diskette from the .COM folder (the caller saw it there), and the run's copies.
     static EmulatorFiles prepare(const EngineRun& run) {
-        const fs::path diskette = run.dos_dir / "pcmaint-boot.img";
-        if (!fs::exists(diskette))
-            throw EngineError{diskette.string() + " is missing (the build makes it with target dos)"};
         EmulatorFiles files;
         for (const EngineDrive& d : run.drives) files.drive_images[d.index] = d.image;
         files.printer_output = run.printer_output;
         files.bochs_printer_output = run.work / "printer-bochs.out";
         files.floppy = run.work / "pcmaint-boot.img";
-        fs::copy_file(diskette, files.floppy);
+        fs::copy_file(run.dos_dir / "pcmaint-boot.img", files.floppy);
         files.bochs_cmos = run.work / "cmos-bochs.bin";
         return files;
     }
