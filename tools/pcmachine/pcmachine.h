@@ -72,6 +72,9 @@ int open_input_file(const std::filesystem::path& file, struct stat& st);
 // says how it was made.
 void check_adopted_image(const std::filesystem::path& source, char drive, const machine::DriveSpec& d, bool keep_tail);
 std::string adopt_image(const std::filesystem::path& source, const std::filesystem::path& target);
+// Whether `target` holds the bytes of `source`, as an image adopted by a
+// create that was stopped before its machine.toml does.
+bool is_copy_of(const std::filesystem::path& target, const std::filesystem::path& source);
 int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& file);
 // What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
 // size, its checksum or an encoding no program stores; "" when none.
