@@ -424,20 +424,20 @@ TEST(Tracks, WrongCommandLinesAreUsageErrorsAndBadFoldersAreRefused) {
     TempDir tmp;
     const std::string dir = tmp.str() + "/pc";
     ASSERT_EQ(pcmachine({"create", dir}).status, 0);
-    const std::string hint = " (pcmachine --help lists the commands)\n";
+    const std::string hint = " (pcmachine --help lists the commands and their options)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
-        {{"tracks"}, "tracks: the folder is missing"},
+        {{"tracks"}, "tracks: the folder is missing" + hint},
         {{"tracks", dir, "--drive", "e"}, "tracks: --drive e: the drive is c or d"},
         {{"tracks", dir, "--format", "png"}, "tracks: --format png: the format is text, json or svg"},
-        {{"tracks", dir, "--output"}, "tracks: --output needs a value"},
-        {{"tracks", dir, "--colour"}, "tracks: unknown option --colour"},
+        {{"tracks", dir, "--output"}, "tracks: --output needs a value" + hint},
+        {{"tracks", dir, "--colour"}, "tracks: unknown option --colour" + hint},
         {{"tracks", dir, dir}, "tracks takes one folder"},
         {{"tracks", dir, "--drive", "d"}, "tracks: the machine in " + dir + " has no drive D"},
     };
     for (const auto& [args, message] : usage) {
         ProcessResult r = pcmachine(args);
         EXPECT_EQ(r.status, 64) << message;
-        EXPECT_EQ(r.err, "pcmachine: " + message + hint);
+        EXPECT_EQ(r.err, "pcmachine: " + message + "\n");
         EXPECT_EQ(r.out, "");
     }
 
