@@ -22,9 +22,13 @@ inline constexpr int exit_refused = 65;        // a file to take in that does no
 inline constexpr int exit_no_input = 66;       // a file to read that is not there
 inline constexpr int exit_unavailable = 69;    // a file of the DOS build or an emulator that is missing
 
+// What a usage line points to: nothing where it says what is wanted itself.
+enum class UsageHint { none, commands, keys };
+
 // A wrong command line: one line, exit status 64.
 struct Usage {
     std::string message;
+    UsageHint hint = UsageHint::none;
 };
 
 // An output file that cannot be written: one line, exit status 73.
@@ -95,7 +99,14 @@ std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p);
 // Writes bytes in place at `offset`; throws machine::LoadError.
 void write_cmos_bytes(const std::filesystem::path& p, unsigned offset, const uint8_t* bytes, size_t n);
 
-// Text for the usage line's hint.
-inline constexpr const char* help_hint = " (pcmachine --help lists the commands)";
+// The usage line's hint.
+inline const char* usage_hint(UsageHint hint) {
+    switch (hint) {
+    case UsageHint::commands: return " (pcmachine --help lists the commands and their options)";
+    case UsageHint::keys: return " (the key names: the table of keys in docs/running.md and in pcmachine(1))";
+    case UsageHint::none: break;
+    }
+    return "";
+}
 
 }  // namespace pcmachine

@@ -53,13 +53,13 @@ std::optional<std::string> com_name(const std::string& program) {
 }
 
 RunOptions parse_run(const Args& args) {
-    if (args.empty()) throw Usage{"run needs a folder"};
+    if (args.empty()) throw Usage{"run needs a folder", UsageHint::commands};
     RunOptions o;
     o.dir = std::string(args[0]);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value"};
+            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value", UsageHint::commands};
             return std::string(args[++i]);
         };
         if (a == "--") {
@@ -79,7 +79,7 @@ RunOptions parse_run(const Args& args) {
         } else if (a == "--write") {
             o.write = true;
         } else if (a.substr(0, 2) == "--") {
-            throw Usage{"unknown option '" + std::string(a) + "'"};
+            throw Usage{"unknown option '" + std::string(a) + "'", UsageHint::commands};
         } else if (o.program.empty()) {
             o.program = std::string(a);
         } else {
@@ -201,7 +201,8 @@ int run_command(const Args& args) {
         try {
             items = keys_of(o, *engine, stdin_mode);
         } catch (const host::UsageError& e) {
-            throw Usage{e.message};
+            const bool key_name = e.message.starts_with("unknown key name");
+            throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
         } catch (const KeysFileRefused& e) {
             std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
