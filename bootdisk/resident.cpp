@@ -5,6 +5,7 @@
 #include "bootdisk/bios.h"
 #include "bootdisk/console.h"
 #include "bootdisk/fat12.h"
+#include "bootdisk/link_protocol.h"
 #include "bootdisk/menu.h"
 #include "bootdisk/test_link.h"
 
@@ -67,7 +68,7 @@ extern "C" [[noreturn]] void resident_main(uint32_t boot_drive) {
 extern "C" [[noreturn]] void restart_main() {
     set_shutdown_code(0x00);
     if (link_on()) {
-        link_event("RESTART");
+        link_event(bootlink::word_restart);
         link_screen();
         link_cmos();  // as the program left it, before the BIOS starts over
     }

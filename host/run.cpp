@@ -162,7 +162,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
     try {
         options = parse_options(args, program.takes_tail);
         if (options.help) {
-            std::cout << usage_text(name, program.takes_tail);
+            std::cout << usage_text(name, program.takes_tail, program.purpose);
             return 0;
         }
         if (options.version) {
@@ -183,6 +183,15 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         refuse(name, e.message);
         return exit_usage;
     }
+    const bool stdin_mode = !options.keys && !terminal_available();
+    const bool in_terminal = !options.keys && !stdin_mode;
+    if (in_terminal)
+        if (auto fault = terminal_fault()) {
+            refuse(name, "the terminal cannot show the PC's screen: " + *fault +
+                             "; set TERM to the terminal's type (TERM=xterm-256color, say) or run headless with "
+                             "--keys");
+            return exit_no_terminal;
+        }
     for (const std::string& word : options.tail_host_options)
         refuse(name, "warning: " + word +
                          " stands in the command tail and goes to the program as a word of it, not as a host "
@@ -201,8 +210,6 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         }
 
     const MachineDir where = machine_dir(options, env_or_empty);
-    const bool stdin_mode = !options.keys && !terminal_available();
-    const bool in_terminal = !options.keys && !stdin_mode;
     bool started = false;
     // Refused before it started: the run takes away the output files it made.
     auto discard_unstarted = [&] {
@@ -218,8 +225,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         config.fixed_clock = options.clock;
         if (!lock) lock.emplace(where.dir);
         machine::Machine m(config);
-        lock->keep();
-        folder::remove_leftovers(config);
+        lock->keep(config);
         std::string notes = made ? "made the default machine in " + where.dir.string() + "\n" : "";
         for (int i = 0; i < 2; ++i) {
             const machine::DiskDrive* d = m.disks().drive(uint8_t(0x80 + i));
@@ -253,10 +259,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             StdinSource source;
             result = run_headless(m, program.main, source, options.tail);
         } else {
-            result = run_in_terminal(m, program.main, options.tail);
-            if (result.snaps.empty() || result.snaps.back().when != "end")
-                result.snaps.push_back(take_snapshot(m, "end"));
-            result.final_screen = result.snaps.back();
+            result = run_in_terminal(m, program.main, options.tail, name);
         }
         m.trace().set_output(nullptr);
         trace_signals.reset();
@@ -270,6 +273,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         const bool stdout_taken = options.screen || trace_out.is_standard_output();
         if (!in_terminal && !stdout_taken) std::cout << screen_text(result.final_screen) << std::flush;
         say(name, result.messages);
+        std::cerr << result.last_word << std::flush;
         // A file that lost lines (a full disk, say) is no record of the run.
         const bool trace_lost = options.trace && m.trace().failed();
         const bool screen_lost = options.screen && !screen_out.stream();

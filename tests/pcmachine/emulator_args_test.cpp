@@ -4,7 +4,7 @@
 
 #include "folder/cmos_image.h"
 #include "folder/folder.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ TEST(QemuArgs, DrivesAtTheirGeometryClockPrinterAndMemory) {
         "-boot", "order=c",
         "-rtc", "base=1987-12-05T09:07:03,clock=host",
         "-chardev", "file,id=printer,append=on,path=/m/pc/printer.txt", "-parallel", "chardev:printer",
+        "-nic", "none",
     };
     EXPECT_EQ(qemu_args(c, r, folder_files(c), clock_at), want);
 }
@@ -54,10 +55,11 @@ TEST(QemuArgs, CopiesADisketteAndCommasInPaths) {
         "-machine", "pc", "-m", "16",
         "-drive", "if=none,id=hdc,format=raw,file=/run/a,,b/c.img",
         "-device", "ide-hd,drive=hdc,bus=ide.0,unit=0,cyls=615,heads=4,secs=17,bios-chs-trans=none",
-        "-drive", "if=floppy,index=0,format=raw,file=/run/boot.img",
+        "-drive", "if=floppy,index=0,format=raw,readonly=on,file=/run/boot.img",
         "-boot", "order=ac",
         "-rtc", "base=1987-12-05T09:07:03,clock=host",
         "-parallel", "none",
+        "-nic", "none",
     };
     EXPECT_EQ(qemu_args(c, r, f, clock_at), want);
 }
@@ -87,7 +89,7 @@ TEST(BochsConfig, ADisketteBootsFirst) {
     EmulatorFiles f = folder_files(c);
     f.floppy = "/run/boot.img";
     const std::string text = bochs_config(c, folder::default_cmos(c), f, clock_at);
-    EXPECT_NE(text.find("floppya: 1_44=\"/run/boot.img\", status=inserted\nboot: floppy, disk\n"), std::string::npos)
+    EXPECT_NE(text.find("floppya: 1_44=\"/run/boot.img\", status=inserted, write_protected=1\nboot: floppy, disk\n"), std::string::npos)
         << text;
 }
 

@@ -12,6 +12,11 @@ fail() { echo "first_steps: $*" >&2; exit 1; }
 
 "$src/start" --help >"$tmp/help" || fail "./start --help exits $?"
 grep -q '^usage: ./start \[PROGRAM\] \[options\]$' "$tmp/help" || fail "./start --help: $(cat "$tmp/help")"
+[ "$(head -n 1 "$tmp/help")" = "./start - build pcmaint and start one of its programs" ] ||
+  fail "./start --help does not begin with what it does: $(head -n 1 "$tmp/help")"
+"$src/start" -h | cmp -s - "$tmp/help" || fail "./start -h is not ./start --help"
+version=$("$src/start" --version) || fail "./start --version exits $?"
+echo "$version" | grep -Eq '^start \(pcmaint\) [0-9]+\.[0-9]+\.[0-9]+$' || fail "./start --version: $version"
 status=0
 "$src/start" nosuch 2>/dev/null || status=$?
 [ "$status" = 64 ] || fail "./start nosuch exits $status"

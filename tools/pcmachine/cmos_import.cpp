@@ -109,7 +109,7 @@ int import_cmos(const fs::path& dir, const fs::path& file) {
     folder::FolderLock lock(dir);
     const machine::MachineConfig c = folder::load_folder(dir);
     const std::string changed = take_configuration(c.cmos_file, bytes);
-    lock.keep();
+    lock.keep(c);
     std::cout << "imported 10h-31h from " << file.string() << ": " << changed << "\n";
     return exit_ok;
 }

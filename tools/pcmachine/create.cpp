@@ -332,12 +332,11 @@ int create_command(const Args& args) {
 
     if (!has_toml) folder::write_new_machine_toml(config);
     config = folder::load_folder(a.dir);
-    lock.keep();
+    lock.keep(config);
     if (has_toml) {
         check_format(a, config, format);
         check_existing_drive_files(config);
     }
-    folder::remove_leftovers(config);
 
     std::vector<fs::path> files = {config.folder / folder::machine_toml_name, config.cmos_file, config.printer_output};
     for (const auto& d : config.disks)

@@ -14,7 +14,9 @@
 namespace {
 
 constexpr const char* help_text =
-    R"(Usage: pcmachine COMMAND DIR [...]
+    R"(pcmachine - make, show and change machine folders, and run them on emulators
+
+Usage: pcmachine COMMAND DIR [...]
 
 Commands:
   create DIR [options]    without DIR/machine.toml: write one and make the
@@ -43,17 +45,19 @@ Commands:
                           as lines (default), as JSON or as an SVG picture.
                           Reads the folder only; FILE is written whole or
                           not at all.
-  export DIR --for qemu|bochs [--output FILE]
+  export DIR --for qemu|bochs [--diskette [FILE]] [--output FILE]
                           the folder's PC for an emulator: a QEMU command
                           line, or a Bochs config (and cmos-bochs.bin, the
                           CMOS image it loads, made beside cmos.bin; its
                           printer writes printer-bochs.txt, which Bochs
-                          empties at start); printed, or written to FILE
+                          empties at start); printed, or written to FILE.
+                          With --diskette it boots drive A: FILE, else the
+                          boot diskette (the start menu of the programs)
   run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
                           folder's drives; see "Options of run"
-  --help                  this text
+  -h, --help              this text
   --version               the version of pcmachine
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         if (command == "run") return run_command(rest);
+        if (command == "conformance") return conformance_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'"};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";

@@ -19,6 +19,8 @@ inline constexpr int exit_usage = 64;
 inline constexpr int exit_folder = 78;
 inline constexpr int exit_cannot_create = 73;  // an output file that cannot be written
 inline constexpr int exit_refused = 65;        // a file to take in that does not pass the check
+inline constexpr int exit_no_input = 66;       // a file to read that is not there
+inline constexpr int exit_unavailable = 69;    // a file of the DOS build or an emulator that is missing
 
 // A wrong command line: one line, exit status 64.
 struct Usage {
@@ -76,6 +78,7 @@ std::string import_fault(std::string_view bytes);
 std::string take_configuration(const std::filesystem::path& cmos_file, std::string_view bytes);
 int export_command(const Args& args);
 int run_command(const Args& args);
+int conformance_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
 std::optional<unsigned> parse_hex(std::string_view text, unsigned max);

@@ -12,20 +12,18 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/exit_status.h"
+#include "bootdisk/link_protocol.h"
 #include "folder/folder.h"
+#include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/options.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
-#include "tools/pcmachine/emulator_args.h"
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/dos_files.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/pcmachine.h"
-#include "tools/pcmachine/run/records.h"
-
-#ifndef PCMAINT_DOS_DIR
-#define PCMAINT_DOS_DIR ""
-#endif
 
 namespace pcmachine {
 
@@ -33,9 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_no_input = 66;     // the --keys-file cannot be read
-constexpr int exit_software = 70;     // the engine ended without the program's end
-constexpr int exit_unavailable = 69;  // the engine is missing or cannot be shown
+constexpr int exit_software = 70;  // the engine ended without the program's end
 
 struct RunOptions {
     fs::path dir;
@@ -49,9 +45,8 @@ struct RunOptions {
 
 // The DOS name of each program.
 std::optional<std::string> com_name(const std::string& program) {
-    if (program == "diskprep") return "DISKPREP.COM";
-    if (program == "setup") return "SETUP.COM";
-    if (program == "coprotest") return "COPROTST.COM";
+    for (const bootlink::MenuEntry& e : bootlink::menu)
+        if (e.file && program == e.name) return e.file;
     return std::nullopt;
 }
 
@@ -111,12 +106,6 @@ std::string dos_tail(const std::vector<std::string>& words) {
             throw Usage{"the command tail holds a character that DOS's command line would not pass on"};
     if (tail.size() > 126) throw Usage{"the command tail is longer than DOS's 126 characters"};
     return tail;
-}
-
-// Where the .COM files are: $PCMAINT_DOS_DIR, else the build's.
-fs::path dos_dir() {
-    const char* env = std::getenv("PCMAINT_DOS_DIR");
-    return env && *env ? fs::path(env) : fs::path(PCMAINT_DOS_DIR);
 }
 
 // A scratch folder that goes again at the end of the run.
@@ -234,7 +223,7 @@ int run_command(const Args& args) {
     machine::MachineConfig config = folder::load_folder(o.dir);
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
-    lock.keep();
+    lock.keep(config);
 
     std::ofstream screen_out;
     if (o.screen) {
@@ -250,12 +239,15 @@ int run_command(const Args& args) {
         EngineRun run;
         run.config = &config;
         run.clock = folder_clock(config);
-        run.dos_dir = dos_dir();
+        const DosFiles dos = dos_files();
+        run.dos_dir = dos.dir;
         run.work = scratch.path();
         run.tail = tail;
-        run.program = run.dos_dir / (for_person ? "" : "test") / *com_name(o.program);
-        if (!fs::exists(run.program))
-            throw EngineError{run.program.string() + " is missing (the build makes it with target dos)"};
+        // The diskette holds the user's copies; DOSBox runs the .COM itself.
+        const fs::path com = fs::path(for_person || engine->boots_diskette() ? "" : "test") / *com_name(o.program);
+        run.program = run.dos_dir / com;
+        const fs::path needed = engine->boots_diskette() ? fs::path("pcmaint-boot.img") : com;
+        if (!fs::exists(run.dos_dir / needed)) throw EngineError{missing_dos_file(dos, needed)};
         for (int i = 0; i < 2; ++i) {
             if (!config.disks[i]) continue;
             const machine::DriveSpec& d = *config.disks[i];

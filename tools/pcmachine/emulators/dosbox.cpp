@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "tools/pcmachine/engines/engine.h"
-#include "tools/pcmachine/engines/process.h"
-#include "tools/pcmachine/run/records.h"
+#include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace pcmachine {
 

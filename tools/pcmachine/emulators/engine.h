@@ -30,7 +30,7 @@ struct EngineDrive {
 struct EngineRun {
     const machine::MachineConfig* config = nullptr;  // the folder, as it loaded
     std::chrono::sys_seconds clock{};  // where the clock starts: --clock, else the folder's
-    std::filesystem::path dos_dir;  // build/dos/ or $PCMAINT_DOS_DIR: the user's .COM files
+    std::filesystem::path dos_dir;  // the .COM files and the diskette (dos_files.h)
     std::filesystem::path work;     // an empty scratch folder of this run
     std::filesystem::path program;  // the .COM to run: the test copy, or the user's for a person
     std::string tail;               // its DOS command tail
@@ -64,6 +64,8 @@ public:
     // into the engine's at the start, for an engine whose CMOS is not
     // loaded from a file.
     virtual bool cmos_through_program() const = 0;
+    // Whether the engine boots pcmaint-boot.img, which holds the programs.
+    virtual bool boots_diskette() const { return false; }
     // Refuses a run the engine cannot do with these drives (throws
     // EngineError), before anything of the folder is touched.
     virtual void check_drives(const std::vector<EngineDrive>&) const {}

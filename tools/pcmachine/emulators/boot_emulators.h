@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "machine/config.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 namespace pcmachine {
 
