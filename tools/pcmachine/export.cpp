@@ -58,6 +58,7 @@ int export_command(const Args& args) {
     // while they are read, and the Bochs image is made whole.
     folder::FolderLock lock(dir);
     const machine::MachineConfig c = folder::load_folder(dir);
+    if (output) refuse_own_file(c, *output, "the output");
     const auto cmos = read_cmos_file(c.cmos_file);
     EmulatorFiles files = folder_files(c);
     if (diskette) files.floppy = *diskette;

@@ -32,6 +32,11 @@ struct OutputError {
     std::string message;
 };
 
+// Throws OutputError where `output`, a file given to write `what` ("the
+// screens") to, is one of the folder's own files.
+void refuse_own_file(const machine::MachineConfig& config, const std::filesystem::path& output,
+                     const std::string& what);
+
 // The whole text or nothing: written beside the file and renamed over it,
 // so a failed write leaves an earlier file as it was. Throws OutputError.
 void write_output(const std::filesystem::path& file, std::string_view text);
@@ -67,6 +72,9 @@ int open_input_file(const std::filesystem::path& file, struct stat& st);
 // says how it was made.
 void check_adopted_image(const std::filesystem::path& source, char drive, const machine::DriveSpec& d, bool keep_tail);
 std::string adopt_image(const std::filesystem::path& source, const std::filesystem::path& target);
+// Whether `target` holds the bytes of `source`, as an image adopted by a
+// create that was stopped before its machine.toml does.
+bool is_copy_of(const std::filesystem::path& target, const std::filesystem::path& source);
 int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& file);
 // What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
 // size, its checksum or an encoding no program stores; "" when none.

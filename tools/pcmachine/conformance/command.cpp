@@ -13,8 +13,8 @@
 #include "folder/folder.h"
 #include "tools/pcmachine/conformance/report.h"
 #include "tools/pcmachine/conformance/runs.h"
-#include "tools/pcmachine/emulator_args.h"
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {

@@ -13,10 +13,13 @@
 #include <sstream>
 
 #include "bootdisk/link_protocol.h"
+#include "folder/escaped.h"
 #include "folder/folder.h"
 #include "host/exit_status.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
 #include "tools/pcmachine/dos_files.h"
@@ -130,17 +133,20 @@ private:
     fs::path path_;
 };
 
+struct KeysFileRefused {
+    std::string line;
+};
+
 std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bool& stdin_mode) {
     std::vector<host::KeyItem> items;
     stdin_mode = false;
     if (o.keys) {
         items = host::parse_keys(*o.keys);
     } else if (o.keys_file) {
-        std::ifstream in(*o.keys_file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) throw std::system_error(errno, std::generic_category(), *o.keys_file + ": cannot read the keys");
-        items = host::parse_keys(text.str());
+        std::string refusal;
+        const auto text = host::read_keys_file(*o.keys_file, refusal);
+        if (!text) throw KeysFileRefused{refusal};
+        items = host::parse_keys(*text);
     } else {
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
@@ -214,24 +220,24 @@ int run_command(const Args& args) {
             items = keys_of(o, *engine, stdin_mode);
         } catch (const host::UsageError& e) {
             throw Usage{e.message};
-        } catch (const std::system_error& e) {
-            std::cerr << "pcmachine: " << e.what() << "\n";
+        } catch (const KeysFileRefused& e) {
+            std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
         }
     }
 
     machine::MachineConfig config = folder::load_folder(o.dir);
+    if (o.screen) refuse_own_file(config, *o.screen, "the screens");
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
     lock.keep(config);
 
-    std::ofstream screen_out;
-    if (o.screen) {
-        screen_out.open(*o.screen, std::ios::trunc);
-        if (!screen_out) {
-            std::cerr << "pcmachine: " << *o.screen << ": cannot write the screens: " << std::strerror(errno) << "\n";
-            return exit_cannot_create;
-        }
+    // As the programs have it: emptied only once the run starts.
+    host::OutputFile screen_out;
+    if (o.screen && !screen_out.open(*o.screen)) {
+        std::cerr << "pcmachine: " << folder::escaped(*o.screen) << ": cannot write the screens: " << std::strerror(errno)
+                  << "\n";
+        return exit_cannot_create;
     }
 
     try {
@@ -274,13 +280,17 @@ int run_command(const Args& args) {
         }
         engine->check_drives(run.drives);
         if (o.write) mark_written_by_emulator(config, engine->name());
-        if (for_person) return engine->run_for_person(run);
+        if (for_person) {
+            screen_out.start();
+            return engine->run_for_person(run);
+        }
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);
         if (o.screen) {
-            for (const host::Snapshot& s : screens.snaps) screen_out << s.to_json() << "\n";
-            screen_out.flush();
-            if (!screen_out) {
+            screen_out.start();
+            for (const host::Snapshot& s : screens.snaps) screen_out.stream() << s.to_json() << "\n";
+            screen_out.stream().flush();
+            if (!screen_out.stream()) {
                 std::cerr << "pcmachine: " << *o.screen << ": the screens could not be written whole\n";
                 return exit_cannot_create;
             }
@@ -301,8 +311,12 @@ int run_command(const Args& args) {
         }
         return screens.exit_status;
     } catch (const EngineError& e) {
+        screen_out.discard();
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_unavailable;
+    } catch (...) {
+        screen_out.discard();
+        throw;
     }
 }
 
