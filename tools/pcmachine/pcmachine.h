@@ -83,6 +83,11 @@ int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& f
 // What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
 // size, its checksum or an encoding no program stores; "" when none.
 std::string import_fault(std::string_view bytes);
+// Registers 10h-31h of a CMOS image into the CMOS file, as `cmos import`
+// takes them, the caller holding the folder's lock; the file is written
+// only where a register changes. Says which changed ("2 changed (10h,
+// 2Fh)" or "none changed"). Throws Refused with import_fault's reason.
+std::string take_configuration(const std::filesystem::path& cmos_file, std::string_view bytes);
 int export_command(const Args& args);
 int run_command(const Args& args);
 int conformance_command(const Args& args);

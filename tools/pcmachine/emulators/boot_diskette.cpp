@@ -107,21 +107,36 @@ public:
         const EmulatorFiles files = prepare(run);
         const fs::path log = run.work / (name() + ".log");
         host::RunResult result;
+        std::optional<std::array<uint8_t, 64>> cmos_after;
         try {
             std::unique_ptr<BootLink> link = start(run, files, log);
             CmosWrites cmos;
             const std::vector<host::KeyItem> items = items_of(run.script, cmos);
-            result = run_boot_script(*link, file, run.tail, items, step_limit, nullptr, cmos);
+            std::array<uint8_t, 64> at_restart{};
+            result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos);
+            if (run.write && cmos_read_back()) {
+                if (result.reason == machine::EndReason::restart) {
+                    cmos_after = at_restart;
+                } else {
+                    // The diskette asks for a key after the program's end too.
+                    link->expect(BootEvent::Kind::key, step_limit);
+                    link->ask_cmos();
+                    cmos_after = link->expect(BootEvent::Kind::cmos, step_limit).cmos;
+                }
+            }
         } catch (const BootLinkError& e) {
             finish(run, files);
-            return {{}, e.message + "\n" + log_tail(log, 10)};
+            return {{}, e.message + "\n" + log_tail(log, 10), std::nullopt};
         }
         finish(run, files);
-        return {screen_records(result), ""};
+        return {screen_records(result), "", cmos_after};
     }
 
 protected:
     virtual std::string program_name() const = 0;
+    // Whether a --write run reads the CMOS back over COM1 at its end, for
+    // an emulator that keeps it in no file.
+    virtual bool cmos_read_back() const { return false; }
     virtual std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
                                                   const fs::path& log) = 0;
     // After the emulator stopped: what it printed, where the folder keeps it.
@@ -180,6 +195,7 @@ public:
 
 protected:
     std::string program_name() const override { return qemu_program; }
+    bool cmos_read_back() const override { return true; }
     std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
                                           const fs::path& log) override {
         return std::make_unique<BootLink>(

@@ -4,6 +4,7 @@
 // unless --write is given.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,23 @@ void mark_written_by_emulator(const machine::MachineConfig& config, const std::s
         if (d) machine::mark_emulator_writer(d->track_store, engine);
 }
 
+// The configuration as the program left it in the engine's CMOS, into
+// cmos.bin as `cmos import` takes it; one line when a register changed or
+// the image is refused (the folder's CMOS then stays as it was); nothing
+// when the program changed none of them.
+void take_cmos_back(const machine::MachineConfig& config, const std::string& engine, const std::array<uint8_t, 64>& cmos) {
+    constexpr size_t first = 0x10, count = 0x22;
+    const std::array<uint8_t, 64> folder = read_cmos_file(config.cmos_file);
+    if (std::equal(cmos.begin() + first, cmos.begin() + first + count, folder.begin() + first)) return;
+    try {
+        const std::string changed =
+            take_configuration(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
+        if (changed != "none changed") std::cerr << "pcmachine: cmos.bin 10h-31h as " << engine << " left them: " << changed << "\n";
+    } catch (const Refused& e) {
+        std::cerr << "pcmachine: " << engine << "'s CMOS was not taken into cmos.bin: " << e.message << "\n";
+    }
+}
+
 void say(std::string_view messages) {
     std::istringstream lines{std::string(messages)};
     std::string line;
@@ -250,6 +268,7 @@ int run_command(const Args& args) {
         run.cmos = run.work / "cmos.bin";
         fs::copy_file(config.cmos_file, run.cmos);
         run.printer_output = config.printer_output;
+        run.write = o.write;
 
         if (!for_person) {
             ScriptStart start;
@@ -283,6 +302,7 @@ int run_command(const Args& args) {
         }
         if (stdin_mode) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
         say(screens.message);
+        if (o.write && result.cmos) take_cmos_back(config, engine->name(), *result.cmos);
         // The build measured the stack from the call graph; a run that
         // used more shows the measure wrong, and the program unsafe.
         if (screens.stack_need != 0 && screens.stack_used > screens.stack_need) {
