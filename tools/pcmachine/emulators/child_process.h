@@ -45,6 +45,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     const std::string& name() const { return name_; }
+    pid_t pid() const { return pid_; }  // -1 once it has ended
     // Whether it has ended (its status is then known); never waits.
     bool exited();
     // Its exit status, or 128 + the signal that ended it.
