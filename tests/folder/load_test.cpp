@@ -294,6 +294,19 @@ TEST_F(FolderLoad, AFaultAmongDefectTablesIsReportedAsWritten) {
     for (const auto& [toml, text] : cases) EXPECT_EQ(fault(toml), text) << toml;
 }
 
+// Inputs that once led the TOML parser into undefined behaviour (an
+// unreachable point, an assertion): a one-line refusal like any other.
+TEST_F(FolderLoad, InputsThatTripTheParserAreRefusedOnOneLine) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"toml-unreachable.toml", "line 9, column 9: not valid TOML (a non-ASCII character outside a string or comment): "
+                                  "model = \xD0\x87\xB9\xB4          # BIOS model byte: 0xFC AT controller,"},
+        {"toml-assert.toml", "line 12, column 1: not valid TOML (a table header without a key): "
+                             "[[              # drive C (80h); a drive without a table is "},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(fault(read_file(fs::path(PCMAINT_SOURCE_DIR) / "tests/folder/toml_inputs" / name)), text) << name;
+}
+
 TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {
     TempDir outside;
     fs::create_directory_symlink(outside.path(), dir.path() / "out");

@@ -14,7 +14,9 @@
 namespace {
 
 constexpr const char* help_text =
-    R"(Usage: pcmachine COMMAND DIR [...]
+    R"(pcmachine - make, show and change machine folders, and run them on emulators
+
+Usage: pcmachine COMMAND DIR [...]
 
 Commands:
   create DIR [options]    without DIR/machine.toml: write one and make the
@@ -43,17 +45,19 @@ Commands:
                           as lines (default), as JSON or as an SVG picture.
                           Reads the folder only; FILE is written whole or
                           not at all.
-  export DIR --for qemu|bochs [--output FILE]
+  export DIR --for qemu|bochs [--diskette [FILE]] [--output FILE]
                           the folder's PC for an emulator: a QEMU command
                           line, or a Bochs config (and cmos-bochs.bin, the
                           CMOS image it loads, made beside cmos.bin; its
                           printer writes printer-bochs.txt, which Bochs
-                          empties at start); printed, or written to FILE
+                          empties at start); printed, or written to FILE.
+                          With --diskette it boots drive A: FILE, else the
+                          boot diskette (the start menu of the programs)
   run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
                           folder's drives; see "Options of run"
-  --help                  this text
+  -h, --help              this text
   --version               the version of pcmachine
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.
@@ -120,7 +124,7 @@ does not load or cannot be written.
 // A folder that does not load: its one line, the files under `dir` as the
 // command line named it.
 int refuse_folder(const machine::LoadError& e, const std::filesystem::path& dir) {
-    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir, folder::MakeHint::files_only)) << "\n";
+    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir)) << "\n";
     return pcmachine::exit_folder;
 }
 
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     using namespace pcmachine;
     Args args(argv + 1, argv + argc);
     try {
-        if (args.empty()) throw Usage{"a command is missing"};
+        if (args.empty()) throw Usage{"a command is missing", UsageHint::commands};
         std::string_view command = args[0];
         Args rest(args.begin() + 1, args.end());
         // --help after a command too ("pcmachine create --help"), never a folder's name.
@@ -150,7 +154,8 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         if (command == "run") return run_command(rest);
-        throw Usage{"unknown command '" + std::string(command) + "'"};
+        if (command == "conformance") return conformance_command(rest);
+        throw Usage{"unknown command '" + std::string(command) + "'", UsageHint::commands};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_refused;
@@ -158,7 +163,7 @@ int main(int argc, char** argv) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_cannot_create;
     } catch (const Usage& u) {
-        std::cerr << "pcmachine: " << folder::escaped(u.message) << help_hint << "\n";
+        std::cerr << "pcmachine: " << folder::escaped(u.message) << usage_hint(u.hint) << "\n";
         return exit_usage;
     } catch (const FolderRefused& e) {
         return refuse_folder(e.error, e.dir);
