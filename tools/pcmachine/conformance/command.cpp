@@ -171,9 +171,10 @@ int conformance_command(const Args& args) {
     std::optional<folder::FolderLock> lock;
     if (o.dir) {
         dir = *o.dir;
+        // Only read, and copied for each run: the lock file it made goes
+        // again at the end.
         folder::load_folder(dir);
         lock.emplace(dir);
-        lock->keep();
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);
