@@ -80,6 +80,12 @@ TEST(KeysFile, TheProgramsAndRunRefuseTheSameFilesWithTheSameLine) {
         EXPECT_EQ(r.status, 66) << file;
         EXPECT_EQ(r.err, "pcmachine: " + line + "\n");
     }
+    // Standard input, which run reads whole before the start, likewise.
+    const ProcessResult z = run_process(
+        "/bin/sh", {"-c", "exec \"$0\" run \"$1\" --engine dosbox diskprep < /dev/zero",
+                    built_file("tools/pcmachine/pcmachine"), dir});
+    EXPECT_EQ(z.status, 66);
+    EXPECT_EQ(z.err, "pcmachine: standard input" + too_long + "\n");
     EXPECT_EQ(listing(dir), before);
     // A file of the limit is a key script like any other.
     const ProcessResult p = run_process(built_program("diskprep"), {"--machine", dir, "--keys-file", limit});
