@@ -262,7 +262,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         return result.exit_status;
     } catch (const machine::LoadError& e) {
         discard_unstarted();
-        refuse(name, folder::refusal_line(e, where.dir, folder::MakeHint::folder_and_files));
+        refuse(name, folder::refusal_line(e, where.dir));
         return exit_folder;
     } catch (const std::exception& e) {
         discard_unstarted();

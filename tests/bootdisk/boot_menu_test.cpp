@@ -7,15 +7,15 @@
 #include <fstream>
 #include <thread>
 
-#include "host/boot_link.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 namespace {
 
-using host::BootEvent;
-using host::BootLink;
-using host::BootScreen;
+using pcmachine::BootEvent;
+using pcmachine::BootLink;
+using pcmachine::BootScreen;
 using Kind = BootEvent::Kind;
 namespace fs = std::filesystem;
 
@@ -93,7 +93,7 @@ TEST_F(BootDisk, ZeroSwitchesThePcOff) {
     type("0");
     try {
         for (;;) link_->next(limit);
-    } catch (const host::BootLinkError& e) {
+    } catch (const pcmachine::BootLinkError& e) {
         EXPECT_EQ(e.message, "the emulator ended");
     }
 }
@@ -227,7 +227,7 @@ namespace {
 TEST(BootDiskForAPerson, TheHostsPickStartsWithoutTheMenu) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
-    host::BootStarter com1('3', "42");
+    pcmachine::BootStarter com1('3', "42");
     BootLink qemu_monitor(qemu(com1.device(), "stdio"), dir.path() / "qemu.log");
     EXPECT_EQ(row_through_monitor(qemu_monitor, dir.path(), 0, "probe tail=[ 42]"), "probe tail=[ 42]");
 }

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <fstream>
 
-#include "host/boot_link.h"
 #include "host/keys.h"
 #include "machine/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     write_file(rig.file("bochs.rc"), "c\n");
     int status = -1;
     {
-        host::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
+        pcmachine::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
         status = bochs.wait(std::chrono::seconds(120));
     }
     const std::string log = read_file(rig.file("bochs.log"));
@@ -242,21 +242,21 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
 // The exported line with --diskette, run as a person pastes it (here
 // headless, COM1 on the link instead of a display), comes up in the boot
 // diskette's start menu, and its 0 switches the PC off.
-void expect_start_menu(host::BootLink& link) {
-    link.expect(host::BootEvent::Kind::key, std::chrono::seconds(120));
+void expect_start_menu(pcmachine::BootLink& link) {
+    link.expect(pcmachine::BootEvent::Kind::key, std::chrono::seconds(120));
     link.ask_screen();
-    const host::BootScreen screen = link.expect(host::BootEvent::Kind::screen, std::chrono::seconds(60)).screen;
+    const pcmachine::BootScreen screen = link.expect(pcmachine::BootEvent::Kind::screen, std::chrono::seconds(60)).screen;
     EXPECT_EQ(screen.row_text(1).substr(0, 23), " pcmaint boot diskette ");
     EXPECT_EQ(screen.row_text(3).substr(0, 20), "   1   diskprep    p");
 }
 
 // The menu's 0 ends the emulator through its power management.
-void switch_off(host::BootLink& link) {
-    link.expect(host::BootEvent::Kind::key, std::chrono::seconds(60));
+void switch_off(pcmachine::BootLink& link) {
+    link.expect(pcmachine::BootEvent::Kind::key, std::chrono::seconds(60));
     link.send_key(host::keystroke_for_byte('0'));
     try {
         for (;;) link.next(std::chrono::seconds(60));
-    } catch (const host::BootLinkError& e) {
+    } catch (const pcmachine::BootLinkError& e) {
         EXPECT_EQ(e.message, "the emulator ended");
     }
 }
@@ -269,7 +269,7 @@ TEST(ExportQemu, TheDisketteLineOpensTheStartMenu) {
     ProcessResult line = pcmachine({"export", dir, "--for", "qemu", "--diskette"});
     ASSERT_EQ(line.status, 0) << line.err;
     const std::string command = line.out.substr(0, line.out.size() - 1) + " -display none -monitor none -serial stdio";
-    host::BootLink link({"/bin/sh", "-c", "exec " + command}, tmp.path() / "qemu.log");
+    pcmachine::BootLink link({"/bin/sh", "-c", "exec " + command}, tmp.path() / "qemu.log");
     expect_start_menu(link);
     switch_off(link);
 }
@@ -283,7 +283,7 @@ TEST(ExportBochs, TheDisketteConfigOpensTheStartMenu) {
     ASSERT_EQ(e.status, 0) << e.err;
     write_file(tmp.path() / "bochs.rc", "c\n");
     const std::string exported = read_file(config);
-    host::BootLink link(
+    pcmachine::BootLink link(
         [&](const std::string& device) {
             write_file(config, exported + "display_library: term\ncom1: enabled=1, mode=term, dev=" + device +
                                    "\nlog: \"" + tmp.str() + "/bochs.log\"\n");

@@ -424,20 +424,20 @@ TEST(Tracks, WrongCommandLinesAreUsageErrorsAndBadFoldersAreRefused) {
     TempDir tmp;
     const std::string dir = tmp.str() + "/pc";
     ASSERT_EQ(pcmachine({"create", dir}).status, 0);
-    const std::string hint = " (pcmachine --help lists the commands)\n";
+    const std::string hint = " (pcmachine --help lists the commands and their options)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
-        {{"tracks"}, "tracks: the folder is missing"},
+        {{"tracks"}, "tracks: the folder is missing" + hint},
         {{"tracks", dir, "--drive", "e"}, "tracks: --drive e: the drive is c or d"},
         {{"tracks", dir, "--format", "png"}, "tracks: --format png: the format is text, json or svg"},
-        {{"tracks", dir, "--output"}, "tracks: --output needs a value"},
-        {{"tracks", dir, "--colour"}, "tracks: unknown option --colour"},
+        {{"tracks", dir, "--output"}, "tracks: --output needs a value" + hint},
+        {{"tracks", dir, "--colour"}, "tracks: unknown option --colour" + hint},
         {{"tracks", dir, dir}, "tracks takes one folder"},
         {{"tracks", dir, "--drive", "d"}, "tracks: the machine in " + dir + " has no drive D"},
     };
     for (const auto& [args, message] : usage) {
         ProcessResult r = pcmachine(args);
         EXPECT_EQ(r.status, 64) << message;
-        EXPECT_EQ(r.err, "pcmachine: " + message + hint);
+        EXPECT_EQ(r.err, "pcmachine: " + message + "\n");
         EXPECT_EQ(r.out, "");
     }
 
@@ -516,19 +516,35 @@ namespace {
 
 // An image made elsewhere: its tracks are of format unknown, read good,
 // and tell no interleave.
+// An adopted image's tracks are of format unknown; in the list, tracks next
+// to each other that say the same are one line, and the JSON keeps each.
 TEST(Tracks, AnAdoptedImagesTracksAreOfFormatUnknown) {
     TempDir tmp;
     const fs::path image = tmp.path() / "elsewhere.img";
-    write_file(image, std::string(3 * 2 * 17 * 512, '\0'));
+    write_file(image, std::string(20 * 4 * 17 * 512, '\0'));
     const std::string dir = tmp.str() + "/pc";
-    ProcessResult made = pcmachine({"create", dir, "--drive", "c=3x2x17", "--image", "c=" + image.string()});
+    ProcessResult made = pcmachine({"create", dir, "--drive", "c=20x4x17", "--image", "c=" + image.string(),
+                                    "--defect", "c:10/2", "--defect", "c:19/3"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::string> got = lines(tracks(dir).out);
-    ASSERT_EQ(got.size(), 9u);
-    EXPECT_EQ(got[1], "cylinder 0 head 0: format unknown; Surface Analysis: good");
-    EXPECT_EQ(got[6], "cylinder 2 head 1: format unknown; Surface Analysis: good");
-    EXPECT_EQ(got[7], "Surface Analysis: BAD TRACK(S) 0, UNREADABLE TRACK(S) 0, GOOD TRACKS 6");
-    EXPECT_EQ(got[8], "Interleave of most tracks: none (no track whose IDs are known)");
+    const std::string unknown = "format unknown; Surface Analysis: good";
+    const std::string defect =
+        "read defect: whole track, status 10h, always; format unknown; Surface Analysis: unreadable (status 10h)";
+    EXPECT_EQ(lines(tracks(dir).out), (std::vector<std::string>{
+                                          "Drive C: 20 cylinders x 4 heads x 17 sectors, 80 tracks, AT controller",
+                                          "cylinders 0-9, all heads: " + unknown,
+                                          "cylinder 10 heads 0-1: " + unknown,
+                                          "cylinder 10 head 2: " + defect,
+                                          "cylinder 10 head 3: " + unknown,
+                                          "cylinders 11-18, all heads: " + unknown,
+                                          "cylinder 19 heads 0-2: " + unknown,
+                                          "cylinder 19 head 3: " + defect,
+                                          "Surface Analysis: BAD TRACK(S) 0, UNREADABLE TRACK(S) 2, GOOD TRACKS 78",
+                                          "Interleave of most tracks: none (no track whose IDs are known)",
+                                      }));
+    const std::string json = tracks(dir, {"--format", "json"}).out;
+    size_t entries = 0;
+    for (size_t at = 0; (at = json.find("{\"cylinder\":", at)) != std::string::npos; ++at) ++entries;
+    EXPECT_EQ(entries, 80u);
 }
 
 }  // namespace

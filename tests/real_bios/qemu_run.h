@@ -11,7 +11,7 @@
 
 #include "host/headless.h"
 #include "tests/support/temp_machine.h"
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
 
 namespace realbios {
 

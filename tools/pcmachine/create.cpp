@@ -129,7 +129,7 @@ std::pair<int, folder::TrackRef> parse_mark(std::string_view opt, std::string_vi
 }
 
 CreateArgs parse(const Args& args) {
-    if (args.empty() || args[0].starts_with("--")) throw Usage{"create: the folder is missing"};
+    if (args.empty() || args[0].starts_with("--")) throw Usage{"create: the folder is missing", UsageHint::commands};
     CreateArgs a;
     a.dir = fs::path(std::string(args[0]));
     for (size_t i = 1; i < args.size(); ++i) {
@@ -147,8 +147,8 @@ CreateArgs parse(const Args& args) {
                                                       "--interleave", "--mark-bad", "--image"};
         bool known = false;
         for (std::string_view o : with_value) known = known || o == opt;
-        if (!known) throw Usage{"create: unknown option '" + std::string(opt) + "'"};
-        if (i + 1 >= args.size()) throw Usage{"create: " + std::string(opt) + " wants a value"};
+        if (!known) throw Usage{"create: unknown option '" + std::string(opt) + "'", UsageHint::commands};
+        if (i + 1 >= args.size()) throw Usage{"create: " + std::string(opt) + " wants a value", UsageHint::commands};
         std::string_view v = args[++i];
         if (opt == "--interleave") {
             auto n = parse_decimal(v, 1, 62);

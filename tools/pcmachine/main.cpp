@@ -125,7 +125,7 @@ not load or cannot be written.
 // A folder that does not load: its one line, the files under `dir` as the
 // command line named it.
 int refuse_folder(const machine::LoadError& e, const std::filesystem::path& dir) {
-    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir, folder::MakeHint::files_only)) << "\n";
+    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir)) << "\n";
     return pcmachine::exit_folder;
 }
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     using namespace pcmachine;
     Args args(argv + 1, argv + argc);
     try {
-        if (args.empty()) throw Usage{"a command is missing"};
+        if (args.empty()) throw Usage{"a command is missing", UsageHint::commands};
         std::string_view command = args[0];
         Args rest(args.begin() + 1, args.end());
         // --help after a command too ("pcmachine create --help"), never a folder's name.
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         if (command == "run") return run_command(rest);
-        throw Usage{"unknown command '" + std::string(command) + "'"};
+        if (command == "conformance") return conformance_command(rest);
+        throw Usage{"unknown command '" + std::string(command) + "'", UsageHint::commands};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_refused;
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_cannot_create;
     } catch (const Usage& u) {
-        std::cerr << "pcmachine: " << folder::escaped(u.message) << help_hint << "\n";
+        std::cerr << "pcmachine: " << folder::escaped(u.message) << usage_hint(u.hint) << "\n";
         return exit_usage;
     } catch (const FolderRefused& e) {
         return refuse_folder(e.error, e.dir);

@@ -22,9 +22,13 @@ inline constexpr int exit_refused = 65;        // a file to take in that does no
 inline constexpr int exit_no_input = 66;       // a file to read that is not there
 inline constexpr int exit_unavailable = 69;    // a file of the DOS build or an emulator that is missing
 
+// What a usage line points to: nothing where it says what is wanted itself.
+enum class UsageHint { none, commands, keys };
+
 // A wrong command line: one line, exit status 64.
 struct Usage {
     std::string message;
+    UsageHint hint = UsageHint::none;
 };
 
 // An output file that cannot be written: one line, exit status 73.
@@ -79,8 +83,14 @@ int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& f
 // What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
 // size, its checksum or an encoding no program stores; "" when none.
 std::string import_fault(std::string_view bytes);
+// Registers 10h-31h of a CMOS image into the CMOS file, as `cmos import`
+// takes them, the caller holding the folder's lock; the file is written
+// only where a register changes. Says which changed ("2 changed (10h,
+// 2Fh)" or "none changed"). Throws Refused with import_fault's reason.
+std::string take_configuration(const std::filesystem::path& cmos_file, std::string_view bytes);
 int export_command(const Args& args);
 int run_command(const Args& args);
+int conformance_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
 std::optional<unsigned> parse_hex(std::string_view text, unsigned max);
@@ -94,7 +104,14 @@ std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p);
 // Writes bytes in place at `offset`; throws machine::LoadError.
 void write_cmos_bytes(const std::filesystem::path& p, unsigned offset, const uint8_t* bytes, size_t n);
 
-// Text for the usage line's hint.
-inline constexpr const char* help_hint = " (pcmachine --help lists the commands)";
+// The usage line's hint.
+inline const char* usage_hint(UsageHint hint) {
+    switch (hint) {
+    case UsageHint::commands: return " (pcmachine --help lists the commands and their options)";
+    case UsageHint::keys: return " (the key names: the table of keys in docs/running.md and in pcmachine(1))";
+    case UsageHint::none: break;
+    }
+    return "";
+}
 
 }  // namespace pcmachine

@@ -4,6 +4,7 @@
 // unless --write is given.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/exit_status.h"
 #include "bootdisk/link_protocol.h"
 #include "folder/escaped.h"
 #include "folder/folder.h"
+#include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/keys_file.h"
 #include "host/options.h"
@@ -22,10 +23,10 @@
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
 #include "tools/pcmachine/dos_files.h"
-#include "tools/pcmachine/emulator_args.h"
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/pcmachine.h"
-#include "tools/pcmachine/run/records.h"
 
 namespace pcmachine {
 
@@ -53,13 +54,13 @@ std::optional<std::string> com_name(const std::string& program) {
 }
 
 RunOptions parse_run(const Args& args) {
-    if (args.empty()) throw Usage{"run needs a folder"};
+    if (args.empty()) throw Usage{"run needs a folder", UsageHint::commands};
     RunOptions o;
     o.dir = std::string(args[0]);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value"};
+            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value", UsageHint::commands};
             return std::string(args[++i]);
         };
         if (a == "--") {
@@ -79,7 +80,7 @@ RunOptions parse_run(const Args& args) {
         } else if (a == "--write") {
             o.write = true;
         } else if (a.substr(0, 2) == "--") {
-            throw Usage{"unknown option '" + std::string(a) + "'"};
+            throw Usage{"unknown option '" + std::string(a) + "'", UsageHint::commands};
         } else if (o.program.empty()) {
             o.program = std::string(a);
         } else {
@@ -184,6 +185,23 @@ void mark_written_by_emulator(const machine::MachineConfig& config, const std::s
         if (d) machine::mark_emulator_writer(d->track_store, engine);
 }
 
+// The configuration as the program left it in the engine's CMOS, into
+// cmos.bin as `cmos import` takes it; one line when a register changed or
+// the image is refused (the folder's CMOS then stays as it was); nothing
+// when the program changed none of them.
+void take_cmos_back(const machine::MachineConfig& config, const std::string& engine, const std::array<uint8_t, 64>& cmos) {
+    constexpr size_t first = 0x10, count = 0x22;
+    const std::array<uint8_t, 64> folder = read_cmos_file(config.cmos_file);
+    if (std::equal(cmos.begin() + first, cmos.begin() + first + count, folder.begin() + first)) return;
+    try {
+        const std::string changed =
+            take_configuration(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
+        if (changed != "none changed") std::cerr << "pcmachine: cmos.bin 10h-31h as " << engine << " left them: " << changed << "\n";
+    } catch (const Refused& e) {
+        std::cerr << "pcmachine: " << engine << "'s CMOS was not taken into cmos.bin: " << e.message << "\n";
+    }
+}
+
 void say(std::string_view messages) {
     std::istringstream lines{std::string(messages)};
     std::string line;
@@ -206,7 +224,8 @@ int run_command(const Args& args) {
         try {
             items = keys_of(o, *engine, stdin_mode);
         } catch (const host::UsageError& e) {
-            throw Usage{e.message};
+            const bool key_name = e.message.starts_with("unknown key name");
+            throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
         } catch (const KeysFileRefused& e) {
             std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
@@ -254,6 +273,7 @@ int run_command(const Args& args) {
         run.cmos = run.work / "cmos.bin";
         fs::copy_file(config.cmos_file, run.cmos);
         run.printer_output = config.printer_output;
+        run.write = o.write;
 
         if (!for_person) {
             ScriptStart start;
@@ -287,6 +307,7 @@ int run_command(const Args& args) {
         }
         if (stdin_mode) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
         say(screens.message);
+        if (o.write && result.cmos) take_cmos_back(config, engine->name(), *result.cmos);
         // The build measured the stack from the call graph; a run that
         // used more shows the measure wrong, and the program unsafe.
         if (screens.stack_need != 0 && screens.stack_used > screens.stack_need) {

@@ -1,4 +1,4 @@
-#include "host/boot_link.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 #include <algorithm>
 #include <csignal>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace host {
+namespace pcmachine {
 
 namespace {
 std::string kind_name(BootEvent::Kind k) {
@@ -355,4 +355,4 @@ BootStarter::~BootStarter() {
     if (master_ >= 0) close(master_);
 }
 
-}  // namespace host
+}  // namespace pcmachine

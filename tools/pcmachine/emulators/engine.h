@@ -5,6 +5,7 @@
 // of the test copy's link across (platform/dos/script_link.h): the script
 // records in, the screen records out.
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -37,11 +38,15 @@ struct EngineRun {
     std::filesystem::path cmos;     // a copy of cmos.bin, for engines that take one
     std::filesystem::path printer_output;  // where printed bytes would go
     std::vector<uint8_t> script;    // the key script's records; empty for a person
+    bool write = false;             // --write: the run's changes reach the folder
 };
 
 struct EngineResult {
     std::vector<uint8_t> screens;  // the screen records, as the test copy sent them
     std::string log;               // the emulator's own output, for a failure
+    // With --write, registers 00h-3Fh as the program left them, from an
+    // engine whose CMOS reaches no file.
+    std::optional<std::array<uint8_t, 64>> cmos;
 };
 
 // A failure of the engine itself (not installed, ended too early).

@@ -16,7 +16,7 @@
 #include "bootdisk/link_protocol.h"
 #include "machine/host_link.h"
 
-namespace host {
+namespace pcmachine {
 
 struct BootScreen {
     int mode = 3, row = 0, col = 0;
@@ -130,4 +130,4 @@ private:
     std::thread answer_;
 };
 
-}  // namespace host
+}  // namespace pcmachine
