@@ -41,6 +41,7 @@ TEST(Leftovers, EveryCommandThatLoadsUnderTheLockRemovesThem) {
         {{"cmos", dir, "fix-checksum"}, 0},
         {{"cmos", dir, "import", cmos_image}, 0},
         {{"run", dir, "--engine", "dosbox", "diskprep", "--keys", "0"}, 69},
+        {{"conformance", dir}, 0},
     };
     for (const auto& [args, status] : commands) {
         for (const char* name : leftovers) write_file(fs::path(dir) / name, "half");
@@ -128,6 +129,7 @@ TEST(OwnFiles, NoOutputFileIsOneOfTheFoldersOwn) {
              "pcmachine: " + line + "the screens"},
             {{"export", dir, "--for", "bochs", "--output", target}, "pcmachine: " + line + "the output"},
             {{"tracks", dir, "--output", target}, "pcmachine: " + line + "the output"},
+            {{"conformance", dir, "--output", target}, "pcmachine: " + line + "the output"},
         };
         for (const auto& [args, says] : runs) {
             const ProcessResult r = args[0] == built_program("diskprep")

@@ -134,8 +134,9 @@ int conformance_command(const Args& args) {
     if (o.dir) {
         dir = *o.dir;
         machine::MachineConfig config = folder::load_folder(dir);
+        if (o.output) refuse_own_file(config, *o.output, "the output");
         lock.emplace(dir);
-        lock->keep();
+        lock->keep(config);
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);
