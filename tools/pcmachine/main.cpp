@@ -133,8 +133,9 @@ Options of conformance:
   its end on one.
 
 Exit status: 0 done, 64 wrong command line, 65 the file to import or
-adopt is refused, 73 the --output file cannot be written, 78 the folder
-does not load or cannot be written.
+adopt is refused, 66 the keys cannot be read, 73 the --output or --screen
+file cannot be written or is one of the folder's own, 78 the folder does
+not load or cannot be written.
 )";
 
 // A folder that does not load: its one line, the files under `dir` as the

@@ -171,10 +171,10 @@ int conformance_command(const Args& args) {
     std::optional<folder::FolderLock> lock;
     if (o.dir) {
         dir = *o.dir;
-        // Only read, and copied for each run: the lock file it made goes
-        // again at the end.
-        folder::load_folder(dir);
+        machine::MachineConfig config = folder::load_folder(dir);
+        if (o.output) refuse_own_file(config, *o.output, "the output");
         lock.emplace(dir);
+        lock->keep(config);
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);

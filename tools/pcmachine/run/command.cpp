@@ -132,10 +132,13 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
         stdin_mode = true;
-        host::ByteKeys bytes([] {
+        size_t taken = 0;
+        host::ByteKeys bytes([&taken] {
             unsigned char b;
             for (;;) {
+                if (taken > host::keys_file_limit) return -1;
                 const ssize_t n = ::read(0, &b, 1);
+                taken += size_t(n == 1);
                 if (n == 1) return int(b);
                 if (n < 0 && errno == EINTR) continue;
                 return -1;
@@ -146,6 +149,8 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
             item.key = *key;
             items.push_back(item);
         }
+        // Read whole before the start, so bounded as a key file is.
+        if (taken > host::keys_file_limit) throw KeysFileRefused{host::keys_too_long("standard input")};
     }
     if (!engine.sets_printer_state())
         for (const host::KeyItem& item : items)
