@@ -7,15 +7,15 @@
 #include <fstream>
 #include <thread>
 
-#include "host/boot_link.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 namespace {
 
-using host::BootEvent;
-using host::BootLink;
-using host::BootScreen;
+using pcmachine::BootEvent;
+using pcmachine::BootLink;
+using pcmachine::BootScreen;
 using Kind = BootEvent::Kind;
 namespace fs = std::filesystem;
 
@@ -75,16 +75,27 @@ TEST_F(BootDisk, MenuOffersTheThreePrograms) {
     EXPECT_EQ(trimmed(s.row_text(3)), "   1   diskprep    prepare a fixed disk at the lowest level");
     EXPECT_EQ(trimmed(s.row_text(4)), "   2   setup       the configuration in CMOS and the clock");
     EXPECT_EQ(trimmed(s.row_text(5)), "   3   coprotest   test the 80287 coprocessor");
-    EXPECT_EQ(trimmed(s.row_text(7)), " Program (1-3):");
-    EXPECT_EQ(s.row, 7);
-    EXPECT_EQ(s.col, 16);
+    EXPECT_EQ(trimmed(s.row_text(6)), "   0   switch off  end the session and switch the PC off");
+    EXPECT_EQ(trimmed(s.row_text(8)), " Choice (0-3):");
+    EXPECT_EQ(s.row, 8);
+    EXPECT_EQ(s.col, 15);
     EXPECT_EQ(s.mode, 3);
     EXPECT_EQ(s.page[1], 0x07);
     // Other keys are refused; Ctrl-C starts the menu over.
     type("9x<Ctrl-C>");
     s = snap();
-    EXPECT_EQ(trimmed(s.row_text(7)), " Program (1-3):");
-    EXPECT_EQ(trimmed(s.row_text(8)), "");
+    EXPECT_EQ(trimmed(s.row_text(8)), " Choice (0-3):");
+    EXPECT_EQ(trimmed(s.row_text(9)), "");
+}
+
+// The soft-off of QEMU's PIIX4 power management ends the emulator.
+TEST_F(BootDisk, ZeroSwitchesThePcOff) {
+    type("0");
+    try {
+        for (;;) link_->next(limit);
+    } catch (const pcmachine::BootLinkError& e) {
+        EXPECT_EQ(e.message, "the emulator ended");
+    }
 }
 
 TEST_F(BootDisk, AnAnswerAfterTheProbesSecondStillTurnsTheTestModeOn) {
@@ -115,6 +126,19 @@ TEST_F(BootDisk, RunNumberIsTheCommandTail) {
     BootScreen s = screen_after(Kind::end, &code);
     EXPECT_EQ(code, 0) << "a return through PSP:0000h";
     EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[ 12]");
+}
+
+// The run number is a DOS line of 79 characters and its CR: the 80th
+// character is refused with a beep.
+TEST_F(BootDisk, RunNumberTakesSeventyNineCharacters) {
+    type("3");
+    const std::string digits = std::string(40, '1') + std::string(40, '2');
+    type(digits + "<Enter>");
+    EXPECT_EQ(link_->expect(Kind::run, limit).text, "COPROTST.COM");
+    type("q");
+    BootScreen s = screen_after(Kind::end);
+    // "probe tail=[", a blank and the tail, "]": 93 characters on two rows.
+    EXPECT_EQ(s.row_text(0) + trimmed(s.row_text(1)), "probe tail=[ " + digits.substr(0, 79) + "]");
 }
 
 TEST_F(BootDisk, LineInputEditsAsTheVirtualAtsConsole) {
@@ -203,7 +227,7 @@ namespace {
 TEST(BootDiskForAPerson, TheHostsPickStartsWithoutTheMenu) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
-    host::BootStarter com1('3', "42");
+    pcmachine::BootStarter com1('3', "42");
     BootLink qemu_monitor(qemu(com1.device(), "stdio"), dir.path() / "qemu.log");
     EXPECT_EQ(row_through_monitor(qemu_monitor, dir.path(), 0, "probe tail=[ 42]"), "probe tail=[ 42]");
 }

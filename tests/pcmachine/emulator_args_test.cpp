@@ -4,7 +4,7 @@
 
 #include "folder/cmos_image.h"
 #include "folder/folder.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ TEST(QemuArgs, DrivesAtTheirGeometryClockPrinterAndMemory) {
         "-boot", "order=c",
         "-rtc", "base=1987-12-05T09:07:03,clock=host",
         "-chardev", "file,id=printer,append=on,path=/m/pc/printer.txt", "-parallel", "chardev:printer",
+        "-nic", "none",
     };
     EXPECT_EQ(qemu_args(c, r, folder_files(c), clock_at), want);
 }
@@ -54,10 +55,11 @@ TEST(QemuArgs, CopiesADisketteAndCommasInPaths) {
         "-machine", "pc", "-m", "16",
         "-drive", "if=none,id=hdc,format=raw,file=/run/a,,b/c.img",
         "-device", "ide-hd,drive=hdc,bus=ide.0,unit=0,cyls=615,heads=4,secs=17,bios-chs-trans=none",
-        "-drive", "if=floppy,index=0,format=raw,file=/run/boot.img",
+        "-drive", "if=floppy,index=0,format=raw,readonly=on,file=/run/boot.img",
         "-boot", "order=ac",
         "-rtc", "base=1987-12-05T09:07:03,clock=host",
         "-parallel", "none",
+        "-nic", "none",
     };
     EXPECT_EQ(qemu_args(c, r, f, clock_at), want);
 }
@@ -66,6 +68,7 @@ TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
     machine::MachineConfig c = two_drives();
     const std::string want =
         "# The PC of machine folder /m/pc\n"
+        "# Start Bochs with TZ=STD0DST0,M3.5.0,M10.5.0 for its clock to keep the time set\n"
         "memory: guest=2, host=2\n"
         "romimage: file=$BXSHARE/BIOS-bochs-latest\n"
         "vgaromimage: file=$BXSHARE/VGABIOS-lgpl-latest\n"
@@ -75,7 +78,7 @@ TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
         "ata0-slave: type=disk, path=\"/m/pc/disk-d.img\", mode=flat, cylinders=1024, heads=16, spt=63, "
         "translation=none\n"
         "boot: disk\n"
-        "clock: sync=realtime, time0=\"Sat Dec  5 09:07:03 1987\"\n"
+        "clock: sync=realtime, rtc_sync=1, time0=\"Sat Dec  5 09:07:03 1987\"\n"
         "cmosimage: file=\"/m/pc/cmos-bochs.bin\", rtc_init=time0\n"
         "parport1: enabled=1, file=\"/m/pc/printer-bochs.txt\"\n";
     EXPECT_EQ(bochs_config(c, folder::default_cmos(c), folder_files(c), clock_at), want);
@@ -86,7 +89,7 @@ TEST(BochsConfig, ADisketteBootsFirst) {
     EmulatorFiles f = folder_files(c);
     f.floppy = "/run/boot.img";
     const std::string text = bochs_config(c, folder::default_cmos(c), f, clock_at);
-    EXPECT_NE(text.find("floppya: 1_44=\"/run/boot.img\", status=inserted\nboot: floppy, disk\n"), std::string::npos)
+    EXPECT_NE(text.find("floppya: 1_44=\"/run/boot.img\", status=inserted, write_protected=1\nboot: floppy, disk\n"), std::string::npos)
         << text;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "folder/folder.h"
@@ -507,6 +509,69 @@ TEST(PcmachineExport, WrongArgumentsAreUsageErrors) {
         EXPECT_EQ(r.err, "pcmachine: " + message + "\n");
         EXPECT_EQ(r.out, "");
     }
+}
+
+// --diskette: drive A write-protected and booted first, the boot
+// diskette of the .COM folder unless a file is named; paths made absolute.
+TEST(PcmachineExport, ADisketteBootsDriveAFirst) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc", dos = tmp.str() + "/dos";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    fs::create_directories(dos);
+    write_file(fs::path(dos) / "pcmaint-boot.img", std::string(1474560, '\0'));
+    write_file(tmp.path() / "other.img", std::string(1474560, '\0'));
+    const std::map<std::string, std::optional<std::string>> env = {{"PCMAINT_DOS_DIR", dos}};
+    const std::string exe = built_file("tools/pcmachine/pcmachine");
+    struct Case {
+        std::vector<std::string> args;
+        std::string floppy;
+    } cases[] = {
+        {{"export", dir, "--for", "qemu", "--diskette"}, dos + "/pcmaint-boot.img"},
+        {{"export", dir, "--diskette", "--for", "qemu"}, dos + "/pcmaint-boot.img"},
+        {{"export", dir, "--for", "qemu", "--diskette", tmp.str() + "/./other.img"}, tmp.str() + "/other.img"},
+    };
+    for (const Case& c : cases) {
+        Result q = run_process(exe, c.args, "", env);
+        EXPECT_EQ(q.status, 0) << q.err;
+        EXPECT_NE(q.out.find(" -drive if=floppy,index=0,format=raw,readonly=on,file=" + c.floppy + " -boot order=ac "),
+                  std::string::npos)
+            << q.out;
+        EXPECT_EQ(q.out.substr(q.out.size() - 11), " -nic none\n") << q.out;
+    }
+    Result plain = run_process(exe, {"export", dir, "--for", "qemu"}, "", env);
+    EXPECT_EQ(plain.out.find("if=floppy"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find(" -boot order=c "), std::string::npos) << plain.out;
+
+    const std::string config = tmp.str() + "/bochsrc";
+    Result b = run_process(exe, {"export", dir, "--for", "bochs", "--diskette", "--output", config}, "", env);
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(read_file(config).find("floppya: 1_44=\"" + dos +
+                                     "/pcmaint-boot.img\", status=inserted, write_protected=1\nboot: floppy, disk\n"),
+              std::string::npos)
+        << read_file(config);
+    // Bochs's BIOS takes the boot order and drive A's type from the image.
+    const std::string image = read_file(fs::path(dir) / "cmos-bochs.bin");
+    ASSERT_EQ(image.size(), 128u);
+    EXPECT_EQ(uint8_t(image[0x3D]), 0x21);
+    EXPECT_EQ(uint8_t(image[0x10]) >> 4, 4);
+}
+
+TEST(PcmachineExport, AMissingDisketteIsOneLine) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc", dos = tmp.str() + "/dos";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    fs::create_directories(dos);
+    const std::string exe = built_file("tools/pcmachine/pcmachine");
+    Result none = run_process(exe, {"export", dir, "--for", "qemu", "--diskette"}, "", {{"PCMAINT_DOS_DIR", dos}});
+    EXPECT_EQ(none.status, 69);
+    EXPECT_EQ(none.err, "pcmachine: " + dos +
+                            "/pcmaint-boot.img is missing ($PCMAINT_DOS_DIR names the folder of the .COM files and "
+                            "pcmaint-boot.img)\n");
+    EXPECT_EQ(none.out, "");
+    Result named = pcmachine({"export", dir, "--for", "bochs", "--diskette", tmp.str() + "/nosuch.img"});
+    EXPECT_EQ(named.status, 66);
+    EXPECT_EQ(named.err, "pcmachine: " + tmp.str() + "/nosuch.img: no such diskette image\n");
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "cmos-bochs.bin"));
 }
 
 // CMOS images to import, made from a folder's own registers.

@@ -45,12 +45,14 @@ Commands:
                           as lines (default), as JSON or as an SVG picture.
                           Reads the folder only; FILE is written whole or
                           not at all.
-  export DIR --for qemu|bochs [--output FILE]
+  export DIR --for qemu|bochs [--diskette [FILE]] [--output FILE]
                           the folder's PC for an emulator: a QEMU command
                           line, or a Bochs config (and cmos-bochs.bin, the
                           CMOS image it loads, made beside cmos.bin; its
                           printer writes printer-bochs.txt, which Bochs
-                          empties at start); printed, or written to FILE
+                          empties at start); printed, or written to FILE.
+                          With --diskette it boots drive A: FILE, else the
+                          boot diskette (the start menu of the programs)
   run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         if (command == "run") return run_command(rest);
+        if (command == "conformance") return conformance_command(rest);
         throw Usage{"unknown command '" + std::string(command) + "'", UsageHint::commands};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";

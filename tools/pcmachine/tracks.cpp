@@ -72,6 +72,7 @@ int tracks_command(const Args& args) {
         if (!c.disks[t.drive])
             throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
                         (t.drive == 0 ? "C" : "D")};
+        if (t.output) refuse_own_file(c, *t.output, "the output");
         s = tracks::survey_drive(c, t.drive);
     } catch (const machine::LoadError& e) {
         // The folder need not be the word after the command here.

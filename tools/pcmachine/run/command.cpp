@@ -4,6 +4,7 @@
 // unless --write is given.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,20 +12,21 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/exit_status.h"
+#include "bootdisk/link_protocol.h"
+#include "folder/escaped.h"
 #include "folder/folder.h"
+#include "host/exit_status.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
-#include "tools/pcmachine/emulator_args.h"
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/dos_files.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/pcmachine.h"
-#include "tools/pcmachine/run/records.h"
-
-#ifndef PCMAINT_DOS_DIR
-#define PCMAINT_DOS_DIR ""
-#endif
 
 namespace pcmachine {
 
@@ -32,9 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_no_input = 66;     // the --keys-file cannot be read
-constexpr int exit_software = 70;     // the engine ended without the program's end
-constexpr int exit_unavailable = 69;  // the engine is missing or cannot be shown
+constexpr int exit_software = 70;  // the engine ended without the program's end
 
 struct RunOptions {
     fs::path dir;
@@ -48,9 +48,8 @@ struct RunOptions {
 
 // The DOS name of each program.
 std::optional<std::string> com_name(const std::string& program) {
-    if (program == "diskprep") return "DISKPREP.COM";
-    if (program == "setup") return "SETUP.COM";
-    if (program == "coprotest") return "COPROTST.COM";
+    for (const bootlink::MenuEntry& e : bootlink::menu)
+        if (e.file && program == e.name) return e.file;
     return std::nullopt;
 }
 
@@ -112,12 +111,6 @@ std::string dos_tail(const std::vector<std::string>& words) {
     return tail;
 }
 
-// Where the .COM files are: $PCMAINT_DOS_DIR, else the build's.
-fs::path dos_dir() {
-    const char* env = std::getenv("PCMAINT_DOS_DIR");
-    return env && *env ? fs::path(env) : fs::path(PCMAINT_DOS_DIR);
-}
-
 // A scratch folder that goes again at the end of the run.
 class ScratchDir {
 public:
@@ -140,17 +133,20 @@ private:
     fs::path path_;
 };
 
+struct KeysFileRefused {
+    std::string line;
+};
+
 std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bool& stdin_mode) {
     std::vector<host::KeyItem> items;
     stdin_mode = false;
     if (o.keys) {
         items = host::parse_keys(*o.keys);
     } else if (o.keys_file) {
-        std::ifstream in(*o.keys_file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) throw std::system_error(errno, std::generic_category(), *o.keys_file + ": cannot read the keys");
-        items = host::parse_keys(text.str());
+        std::string refusal;
+        const auto text = host::read_keys_file(*o.keys_file, refusal);
+        if (!text) throw KeysFileRefused{refusal};
+        items = host::parse_keys(*text);
     } else {
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
@@ -184,6 +180,23 @@ void mark_written_by_emulator(const machine::MachineConfig& config, const std::s
         if (d) machine::mark_emulator_writer(d->track_store, engine);
 }
 
+// The configuration as the program left it in the engine's CMOS, into
+// cmos.bin as `cmos import` takes it; one line when a register changed or
+// the image is refused (the folder's CMOS then stays as it was); nothing
+// when the program changed none of them.
+void take_cmos_back(const machine::MachineConfig& config, const std::string& engine, const std::array<uint8_t, 64>& cmos) {
+    constexpr size_t first = 0x10, count = 0x22;
+    const std::array<uint8_t, 64> folder = read_cmos_file(config.cmos_file);
+    if (std::equal(cmos.begin() + first, cmos.begin() + first + count, folder.begin() + first)) return;
+    try {
+        const std::string changed =
+            take_configuration(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
+        if (changed != "none changed") std::cerr << "pcmachine: cmos.bin 10h-31h as " << engine << " left them: " << changed << "\n";
+    } catch (const Refused& e) {
+        std::cerr << "pcmachine: " << engine << "'s CMOS was not taken into cmos.bin: " << e.message << "\n";
+    }
+}
+
 void say(std::string_view messages) {
     std::istringstream lines{std::string(messages)};
     std::string line;
@@ -208,24 +221,24 @@ int run_command(const Args& args) {
         } catch (const host::UsageError& e) {
             const bool key_name = e.message.starts_with("unknown key name");
             throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
-        } catch (const std::system_error& e) {
-            std::cerr << "pcmachine: " << e.what() << "\n";
+        } catch (const KeysFileRefused& e) {
+            std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
         }
     }
 
     machine::MachineConfig config = folder::load_folder(o.dir);
+    if (o.screen) refuse_own_file(config, *o.screen, "the screens");
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
-    lock.keep();
+    lock.keep(config);
 
-    std::ofstream screen_out;
-    if (o.screen) {
-        screen_out.open(*o.screen, std::ios::trunc);
-        if (!screen_out) {
-            std::cerr << "pcmachine: " << *o.screen << ": cannot write the screens: " << std::strerror(errno) << "\n";
-            return exit_cannot_create;
-        }
+    // As the programs have it: emptied only once the run starts.
+    host::OutputFile screen_out;
+    if (o.screen && !screen_out.open(*o.screen)) {
+        std::cerr << "pcmachine: " << folder::escaped(*o.screen) << ": cannot write the screens: " << std::strerror(errno)
+                  << "\n";
+        return exit_cannot_create;
     }
 
     try {
@@ -233,12 +246,15 @@ int run_command(const Args& args) {
         EngineRun run;
         run.config = &config;
         run.clock = folder_clock(config);
-        run.dos_dir = dos_dir();
+        const DosFiles dos = dos_files();
+        run.dos_dir = dos.dir;
         run.work = scratch.path();
         run.tail = tail;
-        run.program = run.dos_dir / (for_person ? "" : "test") / *com_name(o.program);
-        if (!fs::exists(run.program))
-            throw EngineError{run.program.string() + " is missing (the build makes it with target dos)"};
+        // The diskette holds the user's copies; DOSBox runs the .COM itself.
+        const fs::path com = fs::path(for_person || engine->boots_diskette() ? "" : "test") / *com_name(o.program);
+        run.program = run.dos_dir / com;
+        const fs::path needed = engine->boots_diskette() ? fs::path("pcmaint-boot.img") : com;
+        if (!fs::exists(run.dos_dir / needed)) throw EngineError{missing_dos_file(dos, needed)};
         for (int i = 0; i < 2; ++i) {
             if (!config.disks[i]) continue;
             const machine::DriveSpec& d = *config.disks[i];
@@ -252,6 +268,7 @@ int run_command(const Args& args) {
         run.cmos = run.work / "cmos.bin";
         fs::copy_file(config.cmos_file, run.cmos);
         run.printer_output = config.printer_output;
+        run.write = o.write;
 
         if (!for_person) {
             ScriptStart start;
@@ -264,13 +281,17 @@ int run_command(const Args& args) {
         }
         engine->check_drives(run.drives);
         if (o.write) mark_written_by_emulator(config, engine->name());
-        if (for_person) return engine->run_for_person(run);
+        if (for_person) {
+            screen_out.start();
+            return engine->run_for_person(run);
+        }
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);
         if (o.screen) {
-            for (const host::Snapshot& s : screens.snaps) screen_out << s.to_json() << "\n";
-            screen_out.flush();
-            if (!screen_out) {
+            screen_out.start();
+            for (const host::Snapshot& s : screens.snaps) screen_out.stream() << s.to_json() << "\n";
+            screen_out.stream().flush();
+            if (!screen_out.stream()) {
                 std::cerr << "pcmachine: " << *o.screen << ": the screens could not be written whole\n";
                 return exit_cannot_create;
             }
@@ -281,6 +302,7 @@ int run_command(const Args& args) {
         }
         if (stdin_mode) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
         say(screens.message);
+        if (o.write && result.cmos) take_cmos_back(config, engine->name(), *result.cmos);
         // The build measured the stack from the call graph; a run that
         // used more shows the measure wrong, and the program unsafe.
         if (screens.stack_need != 0 && screens.stack_used > screens.stack_need) {
@@ -290,8 +312,12 @@ int run_command(const Args& args) {
         }
         return screens.exit_status;
     } catch (const EngineError& e) {
+        screen_out.discard();
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_unavailable;
+    } catch (...) {
+        screen_out.discard();
+        throw;
     }
 }
 

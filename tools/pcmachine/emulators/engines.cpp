@@ -1,5 +1,5 @@
 // The engines that `pcmachine run` knows, by name.
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace pcmachine {
 

@@ -1,4 +1,4 @@
-#include "host/boot_link.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 #include <algorithm>
 #include <csignal>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace host {
+namespace pcmachine {
 
 namespace {
 std::string kind_name(BootEvent::Kind k) {
@@ -232,9 +232,9 @@ uint8_t BootLink::byte(std::chrono::steady_clock::time_point deadline) {
 
 std::string BootLink::line(std::chrono::steady_clock::time_point deadline) {
     std::string s;
-    for (uint8_t b; (b = byte(deadline)) != '\n';) {
+    for (uint8_t b; (b = byte(deadline)) != bootlink::line_end;) {
         s += char(b);
-        if (s.size() > 200) throw BootLinkError{"the diskette's test line is garbled"};
+        if (s.size() > bootlink::longest_line) throw BootLinkError{"the diskette's test line is garbled"};
     }
     return s;
 }
@@ -243,7 +243,7 @@ BootEvent BootLink::next(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     BootEvent e;
     uint8_t first = byte(deadline);
-    if (first == 0x05) return e;  // the probe
+    if (first == bootlink::enq) return e;  // the probe
     --at_;
     const std::string l = line(deadline);
     auto word = [&l](const char* w) {
@@ -251,27 +251,27 @@ BootEvent BootLink::next(std::chrono::milliseconds limit) {
         return l.compare(0, n, w) == 0 && (l.size() == n || l[n] == ' ');
     };
     auto rest = [&l]() { auto sp = l.find(' '); return sp == std::string::npos ? std::string() : l.substr(sp + 1); };
-    if (word("KEY")) {
+    if (word(bootlink::word_key)) {
         e.kind = BootEvent::Kind::key;
-    } else if (word("RUN")) {
+    } else if (word(bootlink::word_run)) {
         e.kind = BootEvent::Kind::run;
         e.text = rest();
-    } else if (word("END")) {
+    } else if (word(bootlink::word_end)) {
         e.kind = BootEvent::Kind::end;
         e.code = std::atoi(rest().c_str());
-    } else if (word("BREAK")) {
+    } else if (word(bootlink::word_break)) {
         e.kind = BootEvent::Kind::broken;
-    } else if (word("RESTART")) {
+    } else if (word(bootlink::word_restart)) {
         e.kind = BootEvent::Kind::restart;
-    } else if (word("ERROR")) {
+    } else if (word(bootlink::word_error)) {
         e.kind = BootEvent::Kind::error;
         e.text = rest();
-    } else if (word("SCREEN")) {
+    } else if (word(bootlink::word_screen)) {
         e.kind = BootEvent::Kind::screen;
         if (std::sscanf(l.c_str(), "SCREEN %d %d %d", &e.screen.mode, &e.screen.row, &e.screen.col) != 3)
             throw BootLinkError{"the diskette's test line is garbled: " + l};
         for (uint8_t& b : e.screen.page) b = byte(deadline);
-    } else if (word("CMOS")) {
+    } else if (word(bootlink::word_cmos)) {
         e.kind = BootEvent::Kind::cmos;
         for (uint8_t& b : e.cmos) b = byte(deadline);
     } else {
@@ -307,34 +307,33 @@ void BootLink::write_raw(const std::string& text) {
 }
 
 void BootLink::acknowledge() {
-    const uint8_t ack = 0x06;
-    send(&ack, 1);
+    send(&bootlink::ack, 1);
 }
 
 void BootLink::send_key(const machine::Keystroke& key) {
-    const uint8_t answer[3] = {uint8_t(key.ctrl_break ? 'b' : 'k'), key.ascii, key.scan};
-    send(answer, 3);
+    const uint8_t answer[] = {key.ctrl_break ? bootlink::answer_break : bootlink::answer_key, key.ascii, key.scan};
+    send(answer, sizeof answer);
 }
 
 void BootLink::ask_screen() {
-    const uint8_t answer[3] = {'s', 0, 0};
-    send(answer, 3);
+    const uint8_t answer[] = {bootlink::answer_screen, 0, 0};
+    send(answer, sizeof answer);
 }
 
 void BootLink::write_cmos(uint8_t reg, uint8_t value) {
-    const uint8_t answer[3] = {'w', reg, value};
-    send(answer, 3);
+    const uint8_t answer[] = {bootlink::answer_write_cmos, reg, value};
+    send(answer, sizeof answer);
 }
 
 void BootLink::ask_cmos() {
-    const uint8_t answer[3] = {'c', 0, 0};
-    send(answer, 3);
+    const uint8_t answer[] = {bootlink::answer_cmos, 0, 0};
+    send(answer, sizeof answer);
 }
 
 BootStarter::BootStarter(char menu_key, const std::string& tail) {
     open_com1_pty(master_, slave_);
     device_ = ttyname(slave_);
-    const std::string answer = std::string("P") + menu_key + tail + "\r";
+    const std::string answer = std::string(1, char(bootlink::pick)) + menu_key + tail + char(bootlink::pick_end);
     const int master = master_;
     answer_ = std::thread([this, master, answer] {
         char chunk[256];
@@ -344,7 +343,7 @@ BootStarter::BootStarter(char menu_key, const std::string& tail) {
             const ssize_t n = read(master, chunk, sizeof chunk);
             if (n <= 0) break;
             for (ssize_t i = 0; i < n; ++i)
-                if (chunk[i] == 0x05 && write(master, answer.data(), answer.size()) < 0) return;
+                if (uint8_t(chunk[i]) == bootlink::enq && write(master, answer.data(), answer.size()) < 0) return;
         }
     });
 }
@@ -356,4 +355,4 @@ BootStarter::~BootStarter() {
     if (master_ >= 0) close(master_);
 }
 
-}  // namespace host
+}  // namespace pcmachine

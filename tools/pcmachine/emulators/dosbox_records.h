@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/snapshot.h"
 #include "host/keys.h"
+#include "host/snapshot.h"
 
 namespace pcmachine {
 

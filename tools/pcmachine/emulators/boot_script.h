@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/boot_link.h"
 #include "host/headless.h"
 #include "host/keys.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
-namespace host {
+namespace pcmachine {
 
 // The file of a program on the diskette ("DISKPREP.COM"), by the
 // program's name or its file's; empty for anything else.
@@ -23,7 +23,7 @@ std::string boot_program_file(std::string_view program);
 char boot_menu_key(std::string_view file);
 
 // The snapshot of a screen the diskette sent.
-Snapshot snapshot_of(const BootScreen& screen, std::string_view when);
+host::Snapshot snapshot_of(const BootScreen& screen, std::string_view when);
 
 // Runs `program_file` with `tail` (coprotest's run number) and the keys of
 // `items`. <printer> directives are not taken: the caller refuses them.
@@ -31,9 +31,9 @@ Snapshot snapshot_of(const BootScreen& screen, std::string_view when);
 // `cmos_at_restart` (when given) gets the registers as the program left
 // them. `cmos_writes` (register, value) go into the machine's CMOS at the
 // menu, before the program starts. Throws BootLinkError.
-RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
-                          const std::vector<KeyItem>& items, std::chrono::milliseconds step_limit,
+host::RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
+                          const std::vector<host::KeyItem>& items, std::chrono::milliseconds step_limit,
                           std::array<uint8_t, 64>* cmos_at_restart = nullptr,
                           const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes = {});
 
-}  // namespace host
+}  // namespace pcmachine

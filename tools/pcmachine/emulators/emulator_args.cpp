@@ -1,4 +1,4 @@
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 #include <cctype>
 #include <cstdio>
@@ -106,11 +106,8 @@ EmulatorFiles folder_files(const machine::MachineConfig& c) {
     for (int i = 0; i < 2; ++i)
         if (c.disks[i]) f.drive_images[i] = c.disks[i]->image;
     f.printer_output = c.printer_output;
-    if (!c.printer_output.empty()) {
-        const fs::path& p = c.printer_output;
-        f.bochs_printer_output = p.parent_path() / (p.stem().string() + "-bochs" + p.extension().string());
-    }
-    f.bochs_cmos = c.cmos_file.parent_path() / bochs_cmos_file_name;
+    f.bochs_printer_output = folder::bochs_printer_file(c);
+    f.bochs_cmos = folder::bochs_cmos_file(c);
     return f;
 }
 
@@ -131,7 +128,7 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
                                geometry_text(*c.disks[i], "cyls", "heads", "secs") + ",bios-chs-trans=none"});
     }
     if (!files.floppy.empty())
-        a.insert(a.end(), {"-drive", "if=floppy,index=0,format=raw,file=" + qemu_value(files.floppy)});
+        a.insert(a.end(), {"-drive", "if=floppy,index=0,format=raw,readonly=on,file=" + qemu_value(files.floppy)});
     a.insert(a.end(), {"-boot", files.floppy.empty() ? "order=c" : "order=ac"});
     a.insert(a.end(), {"-rtc", "base=" + iso_text(clock) + ",clock=host"});
     // The printer's output is the folder's record of what was printed: appended, never truncated.
@@ -140,12 +137,14 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
                            "-parallel", "chardev:printer"});
     else
         a.insert(a.end(), {"-parallel", "none"});
+    a.insert(a.end(), {"-nic", "none"});
     return a;
 }
 
 std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                          const EmulatorFiles& files, std::chrono::sys_seconds clock) {
     std::string s = "# The PC of machine folder " + c.folder.string() + "\n";
+    s += std::string("# Start Bochs with TZ=") + bochs_time_zone + " for its clock to keep the time set\n";
     s += "memory: guest=" + std::to_string(memory_mb(cmos)) + ", host=" + std::to_string(memory_mb(cmos)) + "\n";
     s += "romimage: file=$BXSHARE/BIOS-bochs-latest\n";
     s += "vgaromimage: file=$BXSHARE/VGABIOS-lgpl-latest\n";
@@ -157,9 +156,11 @@ std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8
              ", heads=" + std::to_string(int(c.disks[i]->heads)) + ", spt=" + std::to_string(int(c.disks[i]->sectors)) +
              ", translation=none\n";
     }
-    if (!files.floppy.empty()) s += "floppya: 1_44=" + bochs_value(files.floppy) + ", status=inserted\n";
+    if (!files.floppy.empty())
+        s += "floppya: 1_44=" + bochs_value(files.floppy) + ", status=inserted, write_protected=1\n";
     s += files.floppy.empty() ? "boot: disk\n" : "boot: floppy, disk\n";
-    s += "clock: sync=realtime, time0=\"" + ctime_text(clock) + "\"\n";
+    // rtc_sync: the clock runs at the host's pace, not the emulated CPU's.
+    s += "clock: sync=realtime, rtc_sync=1, time0=\"" + ctime_text(clock) + "\"\n";
     if (!files.bochs_cmos.empty()) s += "cmosimage: file=" + bochs_value(files.bochs_cmos) + ", rtc_init=time0\n";
     if (!files.bochs_printer_output.empty())
         s += "parport1: enabled=1, file=" + bochs_value(files.bochs_printer_output) + "\n";

@@ -5,11 +5,11 @@
 // diskette runs the user's .COM files: the same programs a person runs.
 #include <fstream>
 
-#include "host/boot_script.h"
 #include "platform/dos/script_link.h"
-#include "tools/pcmachine/boot_emulators.h"
-#include "tools/pcmachine/engines/engine.h"
-#include "tools/pcmachine/engines/process.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_script.h"
+#include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace pcmachine {
 
@@ -98,39 +98,55 @@ std::array<uint8_t, 64> folder_cmos(const EngineRun& run) {
 class BootDiskette : public Engine {
 public:
     bool sets_printer_state() const override { return false; }
+    bool boots_diskette() const override { return true; }
 
     EngineResult run_scripted(const EngineRun& run) override {
         need(program_name());
-        const std::string file = host::boot_program_file(run.program.filename().string());
+        const std::string file = boot_program_file(run.program.filename().string());
         if (file.empty()) throw EngineError{run.program.string() + " is not on the boot diskette"};
         const EmulatorFiles files = prepare(run);
         const fs::path log = run.work / (name() + ".log");
         host::RunResult result;
+        std::optional<std::array<uint8_t, 64>> cmos_after;
         try {
-            std::unique_ptr<host::BootLink> link = start(run, files, log);
+            std::unique_ptr<BootLink> link = start(run, files, log);
             CmosWrites cmos;
             const std::vector<host::KeyItem> items = items_of(run.script, cmos);
-            result = host::run_boot_script(*link, file, run.tail, items, step_limit, nullptr, cmos);
-        } catch (const host::BootLinkError& e) {
+            std::array<uint8_t, 64> at_restart{};
+            result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos);
+            if (run.write && cmos_read_back()) {
+                if (result.reason == machine::EndReason::restart) {
+                    cmos_after = at_restart;
+                } else {
+                    // The diskette asks for a key after the program's end too.
+                    link->expect(BootEvent::Kind::key, step_limit);
+                    link->ask_cmos();
+                    cmos_after = link->expect(BootEvent::Kind::cmos, step_limit).cmos;
+                }
+            }
+        } catch (const BootLinkError& e) {
             finish(run, files);
-            return {{}, e.message + "\n" + log_tail(log, 10)};
+            return {{}, e.message + "\n" + log_tail(log, 10), std::nullopt};
         }
         finish(run, files);
-        return {screen_records(result), ""};
+        return {screen_records(result), "", cmos_after};
     }
 
 protected:
     virtual std::string program_name() const = 0;
-    virtual std::unique_ptr<host::BootLink> start(const EngineRun& run, const EmulatorFiles& files,
+    // Whether a --write run reads the CMOS back over COM1 at its end, for
+    // an emulator that keeps it in no file.
+    virtual bool cmos_read_back() const { return false; }
+    virtual std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
                                                   const fs::path& log) = 0;
     // After the emulator stopped: what it printed, where the folder keeps it.
     virtual void finish(const EngineRun&, const EmulatorFiles&) {}
 
     // The run's program and tail for the diskette's menu to start; a
     // program not on the diskette opens coprotest's entry.
-    static host::BootStarter starter(const EngineRun& run) {
-        const char key = host::boot_menu_key(host::boot_program_file(run.program.filename().string()));
-        return host::BootStarter(key ? key : '3', run.tail);
+    static BootStarter starter(const EngineRun& run) {
+        const char key = boot_menu_key(boot_program_file(run.program.filename().string()));
+        return BootStarter(key ? key : '3', run.tail);
     }
 
     // The emulator in the person's terminal, opening on the program.
@@ -150,17 +166,14 @@ protected:
                               ")"};
     }
 
-    // The diskette from the .COM folder, and the run's copies.
+    // The diskette from the .COM folder (the caller saw it there), and the run's copies.
     static EmulatorFiles prepare(const EngineRun& run) {
-        const fs::path diskette = run.dos_dir / "pcmaint-boot.img";
-        if (!fs::exists(diskette))
-            throw EngineError{diskette.string() + " is missing (the build makes it with target dos)"};
         EmulatorFiles files;
         for (const EngineDrive& d : run.drives) files.drive_images[d.index] = d.image;
         files.printer_output = run.printer_output;
         files.bochs_printer_output = run.work / "printer-bochs.out";
         files.floppy = run.work / "pcmaint-boot.img";
-        fs::copy_file(diskette, files.floppy);
+        fs::copy_file(run.dos_dir / "pcmaint-boot.img", files.floppy);
         files.bochs_cmos = run.work / "cmos-bochs.bin";
         return files;
     }
@@ -175,16 +188,17 @@ public:
     int run_for_person(const EngineRun& run) override {
         need(program_name());
         const EmulatorFiles files = prepare(run);
-        const host::BootStarter com1 = starter(run);
+        const BootStarter com1 = starter(run);
         return run_in_terminal(run,
                                qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, false, com1.device()));
     }
 
 protected:
     std::string program_name() const override { return qemu_program; }
-    std::unique_ptr<host::BootLink> start(const EngineRun& run, const EmulatorFiles& files,
+    bool cmos_read_back() const override { return true; }
+    std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
                                           const fs::path& log) override {
-        return std::make_unique<host::BootLink>(
+        return std::make_unique<BootLink>(
             qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, true), log);
     }
 };
@@ -197,7 +211,7 @@ public:
     int run_for_person(const EngineRun& run) override {
         need(program_name());
         const EmulatorFiles files = prepare(run);
-        const host::BootStarter com1 = starter(run);
+        const BootStarter com1 = starter(run);
         const int status =
             run_in_terminal(run, bochs_boot_command(write_config(run, files, com1.device()), commands(run)));
         finish(run, files);
@@ -206,9 +220,9 @@ public:
 
 protected:
     std::string program_name() const override { return "bochs"; }
-    std::unique_ptr<host::BootLink> start(const EngineRun& run, const EmulatorFiles& files,
+    std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
                                           const fs::path& log) override {
-        return std::make_unique<host::BootLink>(
+        return std::make_unique<BootLink>(
             [&](const std::string& device) {
                 return bochs_boot_command(write_config(run, files, device), commands(run));
             },

@@ -1,4 +1,4 @@
-#include "tools/pcmachine/engines/process.h"
+#include "tools/pcmachine/emulators/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 extern char** environ;
 

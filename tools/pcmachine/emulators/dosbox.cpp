@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "tools/pcmachine/engines/engine.h"
-#include "tools/pcmachine/engines/process.h"
-#include "tools/pcmachine/run/records.h"
+#include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace pcmachine {
 
@@ -56,7 +56,7 @@ public:
         command.log = run.work / "dosbox.log";
         command.directory = run.work;
         run_process(command, [&] { return has_end_record(read_file(screens)); }, run_limit);
-        return {read_file(screens), log_tail(command.log, 10)};
+        return {read_file(screens), log_tail(command.log, 10), std::nullopt};
     }
 
     int run_for_person(const EngineRun& run) override {

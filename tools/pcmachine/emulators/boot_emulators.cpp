@@ -1,4 +1,4 @@
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
 
 namespace pcmachine {
 
@@ -12,7 +12,6 @@ std::vector<std::string> qemu_boot_command(const machine::MachineConfig& c, cons
     else
         argv.insert(argv.end(), {"-display", "curses", "-monitor", "none", "-serial",
                                  serial_device.empty() ? "none" : serial_device});
-    argv.insert(argv.end(), {"-nic", "none"});
     return argv;
 }
 
@@ -36,7 +35,7 @@ std::string bochs_boot_config(const machine::MachineConfig& c, const std::array<
 }
 
 std::vector<std::string> bochs_boot_command(const std::filesystem::path& config, const std::filesystem::path& commands) {
-    return {"bochs", "-q", "-f", config.string(), "-rc", commands.string()};
+    return {"env", std::string("TZ=") + bochs_time_zone, "bochs", "-q", "-f", config.string(), "-rc", commands.string()};
 }
 
 }  // namespace pcmachine

@@ -5,6 +5,7 @@
 // of the test copy's link across (platform/dos/script_link.h): the script
 // records in, the screen records out.
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +30,7 @@ struct EngineDrive {
 struct EngineRun {
     const machine::MachineConfig* config = nullptr;  // the folder, as it loaded
     std::chrono::sys_seconds clock{};  // where the clock starts: --clock, else the folder's
-    std::filesystem::path dos_dir;  // build/dos/ or $PCMAINT_DOS_DIR: the user's .COM files
+    std::filesystem::path dos_dir;  // the .COM files and the diskette (dos_files.h)
     std::filesystem::path work;     // an empty scratch folder of this run
     std::filesystem::path program;  // the .COM to run: the test copy, or the user's for a person
     std::string tail;               // its DOS command tail
@@ -37,11 +38,15 @@ struct EngineRun {
     std::filesystem::path cmos;     // a copy of cmos.bin, for engines that take one
     std::filesystem::path printer_output;  // where printed bytes would go
     std::vector<uint8_t> script;    // the key script's records; empty for a person
+    bool write = false;             // --write: the run's changes reach the folder
 };
 
 struct EngineResult {
     std::vector<uint8_t> screens;  // the screen records, as the test copy sent them
     std::string log;               // the emulator's own output, for a failure
+    // With --write, registers 00h-3Fh as the program left them, from an
+    // engine whose CMOS reaches no file.
+    std::optional<std::array<uint8_t, 64>> cmos;
 };
 
 // A failure of the engine itself (not installed, ended too early).
@@ -59,6 +64,8 @@ public:
     // into the engine's at the start, for an engine whose CMOS is not
     // loaded from a file.
     virtual bool cmos_through_program() const = 0;
+    // Whether the engine boots pcmaint-boot.img, which holds the programs.
+    virtual bool boots_diskette() const { return false; }
     // Refuses a run the engine cannot do with these drives (throws
     // EngineError), before anything of the folder is touched.
     virtual void check_drives(const std::vector<EngineDrive>&) const {}

@@ -1,5 +1,5 @@
-// The host's side of the boot diskette's COM1 test mode (the diskette's
-// half is bootdisk/test_link.h): an emulator whose COM1 is a pair of pipes,
+// The host's end of the boot diskette's COM1 test mode
+// (bootdisk/link_protocol.h): an emulator whose COM1 is a pair of pipes,
 // the events that come over it, and the answers that go back.
 #pragma once
 #include <array>
@@ -13,13 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "bootdisk/link_protocol.h"
 #include "machine/host_link.h"
 
-namespace host {
+namespace pcmachine {
 
 struct BootScreen {
     int mode = 3, row = 0, col = 0;
-    std::array<uint8_t, 4000> page{};  // (character, attribute) pairs
+    std::array<uint8_t, bootlink::screen_bytes> page{};  // (character, attribute) pairs
     // Row r's characters as they stand (80 bytes).
     std::string row_text(int r) const;
 };
@@ -30,7 +31,7 @@ struct BootEvent {
     std::string text;  // RUN's program, ERROR's file
     int code = 0;      // END's return code
     BootScreen screen;  // for screen
-    std::array<uint8_t, 64> cmos{};  // for cmos
+    std::array<uint8_t, bootlink::cmos_registers> cmos{};  // for cmos
 };
 
 // The emulator died, the line went silent too long, or it spoke nonsense.
@@ -129,4 +130,4 @@ private:
     std::thread answer_;
 };
 
-}  // namespace host
+}  // namespace pcmachine

@@ -1,4 +1,4 @@
-#include "tools/pcmachine/run/records.h"
+#include "tools/pcmachine/emulators/dosbox_records.h"
 
 #include "host/exit_status.h"
 #include "host/snapshot.h"

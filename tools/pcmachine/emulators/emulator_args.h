@@ -21,13 +21,9 @@ struct EmulatorFiles {
     // Bochs's parallel port 1: Bochs empties the file when it starts, so it
     // is never the folder's printer output.
     std::filesystem::path bochs_printer_output;
-    std::filesystem::path floppy;           // a 1.44 MB diskette; given: the PC boots from it
+    std::filesystem::path floppy;           // a 1.44 MB diskette, write-protected; given: the PC boots from it
     std::filesystem::path bochs_cmos;       // Bochs: the 128-byte image its config loads
 };
-
-// The CMOS image made for Bochs, beside the folder's cmos.bin (Bochs
-// writes its image back when it stops; the folder's own must not be it).
-inline constexpr const char* bochs_cmos_file_name = "cmos-bochs.bin";
 
 // The folder's own files: its images, its printer output; for Bochs the
 // CMOS image beside cmos.bin and "<printer output>-bochs" beside the
@@ -44,7 +40,8 @@ inline constexpr const char* qemu_program = "qemu-system-i386";
 // The arguments after the program name: an i440FX PC with the drives on
 // the first IDE channel at their own geometry (no translation), the clock
 // started at `clock`, the printer appended to its output, the memory that
-// the CMOS image names. Throws LoadError for a path that QEMU cannot take.
+// the CMOS image names, no network card. Throws LoadError for a path that
+// QEMU cannot take.
 std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                                    const EmulatorFiles& files, std::chrono::sys_seconds clock);
 
@@ -55,6 +52,12 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
 // a path that a bochsrc cannot hold literally.
 std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                          const EmulatorFiles& files, std::chrono::sys_seconds clock);
+
+// The time zone Bochs runs in. It reads time0 as standard time, shows its
+// clock in the zone's local time and takes a time a program sets as
+// daylight time: in a zone whose daylight time has no offset and the
+// offset 0, all three are the folder's time as it stands.
+inline constexpr const char* bochs_time_zone = "STD0DST0,M3.5.0,M10.5.0";
 
 // The 128 registers Bochs loads: the folder's configuration, with the boot
 // order (diskette first when `boot_floppy`, then the fixed disk), diskette

@@ -1,26 +1,16 @@
-#include "host/boot_script.h"
+#include "tools/pcmachine/emulators/boot_script.h"
 
 #include "host/cp437.h"
 #include "host/exit_status.h"
 
-namespace host {
+namespace pcmachine {
 
 namespace {
 using Kind = BootEvent::Kind;
 
-struct MenuEntry {
-    const char* name;
-    const char* file;
-    char key;
-};
-constexpr MenuEntry menu[] = {
-    {"diskprep", "DISKPREP.COM", '1'},
-    {"setup", "SETUP.COM", '2'},
-    {"coprotest", "COPROTST.COM", '3'},
-};
-
-// The menu's line for the run number holds 79 characters.
-constexpr size_t longest_tail = 79;
+using bootlink::longest_tail;
+using bootlink::menu;
+using bootlink::MenuEntry;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -34,24 +24,24 @@ std::string boot_program_file(std::string_view program) {
     auto slash = program.find_last_of('/');
     if (slash != std::string_view::npos) program = program.substr(slash + 1);
     for (const MenuEntry& e : menu)
-        if (program == e.name || upper(program) == e.file) return e.file;
+        if (e.file && (program == e.name || upper(program) == e.file)) return e.file;
     return "";
 }
 
 char boot_menu_key(std::string_view file) {
     for (const MenuEntry& e : menu)
-        if (file == e.file) return e.key;
+        if (e.file && file == e.file) return e.key;
     return 0;
 }
 
-Snapshot snapshot_of(const BootScreen& screen, std::string_view when) {
+host::Snapshot snapshot_of(const BootScreen& screen, std::string_view when) {
     static const char hex[] = "0123456789ABCDEF";
-    Snapshot s;
+    host::Snapshot s;
     s.when = when;
     for (size_t r = 0; r < 25; ++r) {
         for (size_t c = 0; c < 80; ++c) {
             const uint8_t ch = screen.page[2 * (r * 80 + c)], attr = screen.page[2 * (r * 80 + c) + 1];
-            s.rows[r] += cp437_glyph(ch);
+            s.rows[r] += host::cp437_glyph(ch);
             s.raw_rows[r] += char(ch);
             s.attrs[r] += hex[attr >> 4];
             s.attrs[r] += hex[attr & 15];
@@ -63,8 +53,8 @@ Snapshot snapshot_of(const BootScreen& screen, std::string_view when) {
     return s;
 }
 
-RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
-                          const std::vector<KeyItem>& items, std::chrono::milliseconds step_limit,
+host::RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
+                          const std::vector<host::KeyItem>& items, std::chrono::milliseconds step_limit,
                           std::array<uint8_t, 64>* cmos_at_restart,
                           const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes) {
     const char key = boot_menu_key(program_file);
@@ -77,24 +67,25 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
         link.expect(Kind::key, step_limit);
         link.write_cmos(reg, value);
     }
-    type(keystroke_for_byte(uint8_t(key)));
-    if (key == '3') {
+    type(host::keystroke_for_byte(uint8_t(key)));
+    if (key == bootlink::tail_key) {
         if (tail.size() > longest_tail)
-            throw BootLinkError{"the boot diskette's menu takes a run number of at most 79 characters"};
-        for (char c : tail) type(keystroke_for_byte(uint8_t(c)));
-        type(keystroke_for_byte('\r'));
+            throw BootLinkError{"the boot diskette's menu takes a run number of at most " +
+                                std::to_string(longest_tail) + " characters"};
+        for (char c : tail) type(host::keystroke_for_byte(uint8_t(c)));
+        type(host::keystroke_for_byte('\r'));
     }
     BootEvent started = link.expect(Kind::run, step_limit);
     if (started.text != program_file) throw BootLinkError{"the diskette started " + started.text};
 
-    RunResult result;
+    host::RunResult result;
     size_t next = 0;
     for (;;) {
         BootEvent e = link.next(step_limit);
         switch (e.kind) {
         case Kind::key: {
-            while (next < items.size() && items[next].kind != KeyItem::Kind::key) {
-                if (items[next++].kind != KeyItem::Kind::snap) continue;
+            while (next < items.size() && items[next].kind != host::KeyItem::Kind::key) {
+                if (items[next++].kind != host::KeyItem::Kind::snap) continue;
                 link.ask_screen();
                 result.snaps.push_back(snapshot_of(link.expect(Kind::screen, step_limit).screen, "snap"));
                 link.expect(Kind::key, step_limit);
@@ -106,7 +97,7 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
             link.ask_screen();
             result.final_screen = snapshot_of(link.expect(Kind::screen, step_limit).screen, "end");
             result.reason = machine::EndReason::keys_exhausted;
-            result.exit_status = exit_keys_exhausted;
+            result.exit_status = host::exit_keys_exhausted;
             result.messages = "no keys left while the program waited for one\n";
             result.snaps.push_back(result.final_screen);
             return result;
@@ -121,11 +112,11 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
                 result.exit_status = e.code;
             } else if (e.kind == Kind::broken) {
                 result.reason = machine::EndReason::ctrl_break;
-                result.exit_status = exit_break;
+                result.exit_status = host::exit_break;
             } else {
                 result.reason = machine::EndReason::restart;
                 result.exit_status = 0;
-                result.messages = restart_message();
+                result.messages = host::restart_message();
                 const std::array<uint8_t, 64> cmos = link.expect(Kind::cmos, step_limit).cmos;
                 if (cmos_at_restart) *cmos_at_restart = cmos;
             }
@@ -138,4 +129,4 @@ RunResult run_boot_script(BootLink& link, const std::string& program_file, std::
     }
 }
 
-}  // namespace host
+}  // namespace pcmachine
