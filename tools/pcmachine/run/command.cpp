@@ -300,7 +300,9 @@ int run_command(const Args& args) {
             std::cerr << "pcmachine: " << engine->name() << " ended before the program did\n" << result.log;
             return exit_software;
         }
-        if (stdin_mode) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
+        // Headless, the final screen goes to standard output unless the
+        // snapshots take it, as for the programs.
+        if (!o.screen) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
         say(screens.message);
         if (o.write && result.cmos) take_cmos_back(config, engine->name(), *result.cmos);
         // The build measured the stack from the call graph; a run that
