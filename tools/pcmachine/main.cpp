@@ -112,9 +112,10 @@ Options of run:
   --write                 let the engine write the folder's own images (else
                           it works on copies); their track stores say so
   Without --keys in a terminal, the emulator opens for you where there is a
-  display; without a terminal, standard input gives the keys and the final
-  screen goes to standard output. Exit status as the program's; 69 when the
-  engine cannot run, 70 when it ended before the program.
+  display; without a terminal, standard input gives the keys. Headless, the
+  final screen goes to standard output unless --screen is given. Exit status
+  as the program's; 69 when the engine cannot run, 70 when it ended before
+  the program.
 
 Options of conformance:
   --engine qemu|bochs|dosbox|all

@@ -292,7 +292,9 @@ int run_command(const Args& args) {
                 return exit_cannot_create;
             }
         }
-        if (stdin_mode) std::cout << host::screen_text(result.final_screen) << std::flush;
+        // Headless, the final screen goes to standard output unless the
+        // snapshots take it, as for the programs.
+        if (!o.screen) std::cout << host::screen_text(result.final_screen) << std::flush;
         say(result.messages);
         return result.exit_status;
     } catch (const EngineError& e) {
