@@ -173,8 +173,10 @@ int conformance_command(const Args& args) {
         dir = *o.dir;
         machine::MachineConfig config = folder::load_folder(dir);
         if (o.output) refuse_own_file(config, *o.output, "the output");
+        // Only read, and copied for each run: the lock file it made goes
+        // again at the end; the temporaries of killed runs go now.
         lock.emplace(dir);
-        lock->keep(config);
+        folder::remove_leftovers(config);
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);

@@ -280,8 +280,8 @@ int run_command(const Args& args) {
         };
         // QEMU keeps its CMOS in no file: the program's changes come back
         // over the link, into cmos.bin under the rules of `cmos import`.
-        if (o.write)
-            run.cmos_back = [&](const std::array<uint8_t, 64>& regs) { take_cmos_back(config, engine->name(), regs); };
+        std::optional<std::array<uint8_t, 64>> cmos_after;
+        if (o.write) run.cmos_back = [&](const std::array<uint8_t, 64>& regs) { cmos_after = regs; };
         if (for_person) return engine->run_for_person(run);
         const host::RunResult result = engine->run_scripted(run, items);
         if (o.screen) {
@@ -296,6 +296,7 @@ int run_command(const Args& args) {
         // snapshots take it, as for the programs.
         if (!o.screen) std::cout << host::screen_text(result.final_screen) << std::flush;
         say(result.messages);
+        if (cmos_after) take_cmos_back(config, engine->name(), *cmos_after);
         return result.exit_status;
     } catch (const EngineError& e) {
         if (o.screen) screen_out.discard();
