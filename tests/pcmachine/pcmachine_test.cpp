@@ -10,6 +10,7 @@
 #include <set>
 
 #include "folder/folder.h"
+#include "machine/disk_files.h"
 #include "machine/fpu.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -774,3 +775,20 @@ TEST(PcmachineShow, OutsideWritesAndStaleLockFilesAreReported) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "diskprep: " + note + "\n");
 }
+
+namespace {
+
+// An emulator's name in a track store is text from outside: shown escaped.
+TEST(PcmachineShow, AnEmulatorsNameInATrackStoreIsShownEscaped) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    machine::mark_emulator_writer(dir + "/disk-c.img.tracks", "\x1b[2J\x1b[31mqemu");
+    const Result r = pcmachine({"show", dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  image written by an emulator (\\x1B[2J\\x1B[31mqemu): it may hold"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace

@@ -42,8 +42,8 @@ public:
         try {
             std::unique_ptr<BootLink> link = start(run, files, log);
             run.started();
-            link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit,
-                                std::to_string(scripted_run_limit.count()) + " minutes");
+            link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit(),
+                                limit_text(scripted_run_limit()));
             host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, nullptr, cmos_writes(run));
             link.reset();
             finish(run, files);
