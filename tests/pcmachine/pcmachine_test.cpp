@@ -698,6 +698,8 @@ TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
     write_file(good, std::string(40 * 4 * 17 * 512, '\0'));
     const std::string longer = tmp.str() + "/long.img";
     write_file(longer, std::string(40 * 4 * 17 * 512 + 3, '\0'));
+    const std::string byte_longer = tmp.str() + "/byte-long.img";
+    write_file(byte_longer, std::string(40 * 4 * 17 * 512 + 1, '\0'));
     const std::string shorter = tmp.str() + "/short.img";
     write_file(shorter, std::string(40 * 4 * 17 * 512 - 512, '\0'));
     struct Case {
@@ -711,6 +713,9 @@ TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
         {{"--drive", "c=40x4x17", "--image", "c=" + longer}, 65,
          longer + ": 1392643 bytes, but drive C of 40x4x17 holds 1392640 (--keep-tail takes the image with its last "
                   "3 bytes kept as they are); nothing made"},
+        {{"--drive", "c=40x4x17", "--image", "c=" + byte_longer}, 65,
+         byte_longer + ": 1392641 bytes, but drive C of 40x4x17 holds 1392640 (--keep-tail takes the image with its "
+                       "last 1 bytes kept as they are); nothing made"},
         {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str() + "/none.img"}, 65,
          tmp.str() + "/none.img: cannot be read (No such file or directory)"},
         {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str()}, 65, tmp.str() + ": is not a file"},
