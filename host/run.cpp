@@ -17,8 +17,10 @@
 #include "folder/escaped.h"
 #include "host/exit_status.h"
 #include "folder/folder.h"
+#include "folder/own_files.h"
 #include "folder/refusal.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/snapshot.h"
@@ -81,37 +83,6 @@ void say(std::string_view name, std::string_view messages) {
 // A refusal: one line, whatever it quotes from outside.
 void refuse(std::string_view name, std::string_view line) { say(name, folder::escaped(line)); }
 
-// The keys file whole; a fault text when it cannot be read. A pipe is
-// read (--keys-file <(...)); a folder is no keys file.
-std::optional<std::string> read_keys_file(const std::string& path, std::string& fault) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        fault = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fault = "it is a folder";
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fault = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // The default folder gets the default machine on first use: only where no
 // machine.toml is and the folder is missing, empty or holds what a first
 // use killed on the way left, so no one's files are ever mixed in. It is
@@ -170,10 +141,10 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return 0;
         }
         if (options.keys_file) {
-            std::string fault;
-            auto text = read_keys_file(*options.keys_file, fault);
+            std::string refusal;
+            auto text = read_keys_file(*options.keys_file, refusal);
             if (!text) {
-                refuse(name, *options.keys_file + ": cannot read the keys (" + fault + ")");
+                refuse(name, refusal);
                 return exit_no_input;
             }
             options.keys = std::move(*text);
@@ -199,6 +170,15 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
 
     // The output files before anything is made: a run refused for one of
     // them makes no default machine and leaves the folder as it was.
+    const MachineDir where = machine_dir(options, env_or_empty);
+    const std::vector<std::filesystem::path> own =
+        options.trace || options.screen ? folder::own_files_of(where.dir) : std::vector<std::filesystem::path>{};
+    for (auto [file, what] : {std::pair{&options.trace, "the trace"}, std::pair{&options.screen, "the screens"}})
+        if (*file)
+            if (std::string line = folder::own_file_refusal(own, where.dir, **file, what); !line.empty()) {
+                refuse(name, line);
+                return exit_cant_create;
+            }
     OutputFile trace_out, screen_out;
     for (auto [file, out, what] : {std::tuple{&options.trace, &trace_out, "trace"},
                                    std::tuple{&options.screen, &screen_out, "screens"}})
@@ -209,7 +189,6 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return exit_cant_create;
         }
 
-    const MachineDir where = machine_dir(options, env_or_empty);
     bool started = false;
     // Refused before it started: the run takes away the output files it made.
     auto discard_unstarted = [&] {
@@ -283,7 +262,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         return result.exit_status;
     } catch (const machine::LoadError& e) {
         discard_unstarted();
-        refuse(name, folder::refusal_line(e, where.dir, folder::MakeHint::folder_and_files));
+        refuse(name, folder::refusal_line(e, where.dir));
         return exit_folder;
     } catch (const std::exception& e) {
         discard_unstarted();

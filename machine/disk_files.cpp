@@ -178,8 +178,7 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
 }
 
 DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, uint64_t track_bytes, Access access)
-    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes, track_bytes),
-      mapped_(fd_, bytes) {
+    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes, track_bytes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
@@ -225,7 +224,6 @@ void DiskImage::look_at(uint64_t offset) {
 void DiskImage::forget_extent() {
     extent_begin_ = extent_end_ = 0;
     ahead_.drop();
-    mapped_.settle();
 }
 
 std::optional<ImageStamp> DiskImage::stamp() const {
@@ -257,10 +255,7 @@ bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) 
     return true;
 }
 
-bool DiskImage::put(uint64_t offset, const uint8_t* in, size_t n) {
-    const size_t done = mapped_.write(offset, in, n);
-    return done == n || write_all_at(fd_, offset + done, in + done, n - done);
-}
+bool DiskImage::put(uint64_t offset, const uint8_t* in, size_t n) { return write_all_at(fd_, offset, in, n); }
 
 void create_image(const std::filesystem::path& path, uint64_t bytes) {
     if (std::filesystem::exists(std::filesystem::symlink_status(path))) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/disk_format.h"
+#include "machine/file_io.h"
 #include "machine/state_file.h"
 #include "tools/pcmachine/image_copy.h"
 #include "tools/pcmachine/pcmachine.h"
@@ -37,6 +38,21 @@ void check_adopted_image(const fs::path& source, char drive, const machine::Driv
     if (size > want && !keep_tail)
         throw Refused{lead + " (--keep-tail takes the image with its last " + std::to_string(size - want) +
                       " bytes kept as they are); nothing made"};
+}
+
+bool is_copy_of(const fs::path& target, const fs::path& source) {
+    struct stat a {}, b {};
+    const int t = open_input_file(target, a), s = open_input_file(source, b);
+    bool same = a.st_size == b.st_size;
+    std::vector<uint8_t> x(1 << 20), y(1 << 20);
+    for (uint64_t at = 0; same && at < uint64_t(a.st_size); at += x.size()) {
+        const size_t n = size_t(std::min<uint64_t>(x.size(), uint64_t(a.st_size) - at));
+        same = machine::read_all_at(t, at, x.data(), n) && machine::read_all_at(s, at, y.data(), n) &&
+               std::memcmp(x.data(), y.data(), n) == 0;
+    }
+    ::close(t);
+    ::close(s);
+    return same;
 }
 
 std::string adopt_image(const fs::path& source, const fs::path& target) {

@@ -18,7 +18,7 @@ unsigned reg_arg(std::string_view v) {
 }  // namespace
 
 int cmos_command(const Args& args) {
-    if (args.empty()) throw Usage{"cmos: the folder is missing"};
+    if (args.empty()) throw Usage{"cmos: the folder is missing", UsageHint::commands};
     if (args.size() < 2) throw Usage{"cmos: get, set, dump, fix-checksum or import is missing"};
     const std::filesystem::path dir{std::string(args[0])};
     const std::string_view what = args[1];
@@ -26,7 +26,7 @@ int cmos_command(const Args& args) {
                         : what == "set"                    ? 4
                         : what == "dump" || what == "fix-checksum" ? 2
                                                            : 0;
-    if (want == 0) throw Usage{"cmos: unknown operation '" + std::string(what) + "'"};
+    if (want == 0) throw Usage{"cmos: unknown operation '" + std::string(what) + "'", UsageHint::commands};
     if (args.size() != want)
         throw Usage{"cmos " + std::string(what) +
                     (what == "get" ? " takes REG" : what == "set" ? " takes REG VALUE" : what == "import" ? " takes FILE" : " takes nothing more")};

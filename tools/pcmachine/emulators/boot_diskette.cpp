@@ -44,7 +44,18 @@ public:
             run.started();
             link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit(),
                                 limit_text(scripted_run_limit()));
-            host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, nullptr, cmos_writes(run));
+            std::array<uint8_t, 64> at_restart{};
+            host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos_writes(run));
+            if (run.cmos_back && cmos_read_back()) {
+                if (result.reason == machine::EndReason::restart) {
+                    run.cmos_back(at_restart);
+                } else {
+                    // The diskette asks for a key after the program's end too.
+                    link->expect(BootEvent::Kind::key, step_limit);
+                    link->ask_cmos();
+                    run.cmos_back(link->expect(BootEvent::Kind::cmos, step_limit).cmos);
+                }
+            }
             link.reset();
             finish(run, files);
             return result;
@@ -56,6 +67,9 @@ public:
 
 protected:
     virtual std::string program_name() const = 0;
+    // Whether a --write run reads the CMOS back over COM1 at its end, for
+    // an emulator that keeps it in no file.
+    virtual bool cmos_read_back() const { return false; }
     virtual std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) = 0;
     // The folder's registers that the diskette writes into the machine's CMOS.
     virtual CmosWrites cmos_writes(const EngineStart&) const { return {}; }
@@ -123,6 +137,7 @@ public:
 
 protected:
     std::string program_name() const override { return qemu_program; }
+    bool cmos_read_back() const override { return true; }
     std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) override {
         return std::make_unique<BootLink>(
             headless(run, qemu_boot_command(*run.config, run.cmos, files, run.clock, true), log));

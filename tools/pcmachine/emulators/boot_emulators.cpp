@@ -35,7 +35,7 @@ std::string bochs_boot_config(const machine::MachineConfig& c, const std::array<
 }
 
 std::vector<std::string> bochs_boot_command(const std::filesystem::path& config, const std::filesystem::path& commands) {
-    return {"bochs", "-q", "-f", config.string(), "-rc", commands.string()};
+    return {"env", std::string("TZ=") + bochs_time_zone, "bochs", "-q", "-f", config.string(), "-rc", commands.string()};
 }
 
 }  // namespace pcmachine

@@ -31,8 +31,9 @@ std::string bochs_boot_config(const machine::MachineConfig& c, const std::array<
                               const EmulatorFiles& files, std::chrono::sys_seconds clock,
                               const std::string& serial_device, const std::filesystem::path& log, BochsBios bios);
 
-// Bochs on that config; `commands` holds "c" for its debugger's prompt
-// (Debian's Bochs is built with the debugger, which stops at the start).
+// Bochs on that config, in bochs_time_zone; `commands` holds "c" for its
+// debugger's prompt (Debian's Bochs is built with the debugger, which
+// stops at the start).
 std::vector<std::string> bochs_boot_command(const std::filesystem::path& config, const std::filesystem::path& commands);
 
 }  // namespace pcmachine

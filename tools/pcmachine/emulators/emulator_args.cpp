@@ -144,6 +144,7 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
 std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                          const EmulatorFiles& files, std::chrono::sys_seconds clock) {
     std::string s = "# The PC of machine folder " + c.folder.string() + "\n";
+    s += std::string("# Start Bochs with TZ=") + bochs_time_zone + " for its clock to keep the time set\n";
     s += "memory: guest=" + std::to_string(memory_mb(cmos)) + ", host=" + std::to_string(memory_mb(cmos)) + "\n";
     s += "romimage: file=$BXSHARE/BIOS-bochs-latest\n";
     s += "vgaromimage: file=$BXSHARE/VGABIOS-lgpl-latest\n";
@@ -158,7 +159,8 @@ std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8
     if (!files.floppy.empty())
         s += "floppya: 1_44=" + bochs_value(files.floppy) + ", status=inserted, write_protected=1\n";
     s += files.floppy.empty() ? "boot: disk\n" : "boot: floppy, disk\n";
-    s += "clock: sync=realtime, time0=\"" + ctime_text(clock) + "\"\n";
+    // rtc_sync: the clock runs at the host's pace, not the emulated CPU's.
+    s += "clock: sync=realtime, rtc_sync=1, time0=\"" + ctime_text(clock) + "\"\n";
     if (!files.bochs_cmos.empty()) s += "cmosimage: file=" + bochs_value(files.bochs_cmos) + ", rtc_init=time0\n";
     if (!files.bochs_printer_output.empty())
         s += "parport1: enabled=1, file=" + bochs_value(files.bochs_printer_output) + "\n";

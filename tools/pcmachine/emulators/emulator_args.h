@@ -53,6 +53,12 @@ std::vector<std::string> qemu_args(const machine::MachineConfig& c, const std::a
 std::string bochs_config(const machine::MachineConfig& c, const std::array<uint8_t, 64>& cmos,
                          const EmulatorFiles& files, std::chrono::sys_seconds clock);
 
+// The time zone Bochs runs in. It reads time0 as standard time, shows its
+// clock in the zone's local time and takes a time a program sets as
+// daylight time: in a zone whose daylight time has no offset and the
+// offset 0, all three are the folder's time as it stands.
+inline constexpr const char* bochs_time_zone = "STD0DST0,M3.5.0,M10.5.0";
+
 // The 128 registers Bochs loads: the folder's configuration, with the boot
 // order (diskette first when `boot_floppy`, then the fixed disk), diskette
 // A as a 1.44 MB drive when `boot_floppy`, and the checksum made again.

@@ -41,6 +41,9 @@ struct EngineStart {
     // Called once the emulator has started (with --write: the folder's
     // images are marked then).
     std::function<void()> started = [] {};
+    // With --write, for an engine whose CMOS reaches no file: given
+    // registers 00h-3Fh as the program left them, once it has ended.
+    std::function<void(const std::array<uint8_t, 64>&)> cmos_back;
 };
 
 // The engine cannot run (not installed, no display): exit status 69.

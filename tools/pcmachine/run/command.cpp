@@ -4,6 +4,7 @@
 // unless --write is given.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "folder/folder.h"
 #include "host/exit_status.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/snapshot.h"
@@ -54,13 +56,13 @@ std::optional<std::string> com_name(const std::string& program) {
 }
 
 RunOptions parse_run(const Args& args) {
-    if (args.empty()) throw Usage{"run needs a folder"};
+    if (args.empty()) throw Usage{"run needs a folder", UsageHint::commands};
     RunOptions o;
     o.dir = std::string(args[0]);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value"};
+            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value", UsageHint::commands};
             return std::string(args[++i]);
         };
         if (a == "--") {
@@ -80,7 +82,7 @@ RunOptions parse_run(const Args& args) {
         } else if (a == "--write") {
             o.write = true;
         } else if (a.substr(0, 2) == "--") {
-            throw Usage{"unknown option '" + std::string(a) + "'"};
+            throw Usage{"unknown option '" + std::string(a) + "'", UsageHint::commands};
         } else if (o.program.empty()) {
             o.program = std::string(a);
         } else {
@@ -111,25 +113,32 @@ std::string dos_tail(const std::vector<std::string>& words) {
     return tail;
 }
 
+// A --keys-file that cannot be taken: its one line, exit status 66.
+struct KeysFileRefused {
+    std::string line;
+};
+
 std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bool& stdin_mode) {
     std::vector<host::KeyItem> items;
     stdin_mode = false;
     if (o.keys) {
         items = host::parse_keys(*o.keys);
     } else if (o.keys_file) {
-        std::ifstream in(*o.keys_file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) throw std::system_error(errno, std::generic_category(), *o.keys_file + ": cannot read the keys");
-        items = host::parse_keys(text.str());
+        std::string refusal;
+        const auto text = host::read_keys_file(*o.keys_file, refusal);
+        if (!text) throw KeysFileRefused{refusal};
+        items = host::parse_keys(*text);
     } else {
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
         stdin_mode = true;
-        host::ByteKeys bytes([] {
+        size_t taken = 0;
+        host::ByteKeys bytes([&taken] {
             unsigned char b;
             for (;;) {
+                if (taken > host::keys_file_limit) return -1;
                 const ssize_t n = ::read(0, &b, 1);
+                taken += size_t(n == 1);
                 if (n == 1) return int(b);
                 if (n < 0 && errno == EINTR) continue;
                 return -1;
@@ -140,6 +149,8 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
             item.key = *key;
             items.push_back(item);
         }
+        // Read whole before the start, so bounded as a key file is.
+        if (taken > host::keys_file_limit) throw KeysFileRefused{host::keys_too_long("standard input")};
     }
     if (!engine.sets_printer_state())
         for (const host::KeyItem& item : items)
@@ -153,6 +164,23 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
 void mark_written_by_emulator(const machine::MachineConfig& config, const std::string& engine) {
     for (const auto& d : config.disks)
         if (d) machine::mark_emulator_writer(d->track_store, engine);
+}
+
+// The configuration as the program left it in the engine's CMOS, into
+// cmos.bin as `cmos import` takes it; one line when a register changed or
+// the image is refused (the folder's CMOS then stays as it was); nothing
+// when the program changed none of them.
+void take_cmos_back(const machine::MachineConfig& config, const std::string& engine, const std::array<uint8_t, 64>& cmos) {
+    constexpr size_t first = 0x10, count = 0x22;
+    const std::array<uint8_t, 64> folder = read_cmos_file(config.cmos_file);
+    if (std::equal(cmos.begin() + first, cmos.begin() + first + count, folder.begin() + first)) return;
+    try {
+        const std::string changed =
+            take_configuration(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
+        if (changed != "none changed") std::cerr << "pcmachine: cmos.bin 10h-31h as " << engine << " left them: " << changed << "\n";
+    } catch (const Refused& e) {
+        std::cerr << "pcmachine: " << engine << "'s CMOS was not taken into cmos.bin: " << e.message << "\n";
+    }
 }
 
 void say(std::string_view messages) {
@@ -198,9 +226,10 @@ int run_command(const Args& args) {
         try {
             items = keys_of(o, *engine, stdin_mode);
         } catch (const host::UsageError& e) {
-            throw Usage{e.message};
-        } catch (const std::system_error& e) {
-            std::cerr << "pcmachine: " << folder::escaped(e.what()) << "\n";
+            const bool key_name = e.message.starts_with("unknown key name");
+            throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
+        } catch (const KeysFileRefused& e) {
+            std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
         }
     }
@@ -209,6 +238,7 @@ int run_command(const Args& args) {
     // emulator first, then the scratch folder, the folder's lock last.
     const StopSignals stop_signals;
     machine::MachineConfig config = folder::load_folder(o.dir);
+    if (o.screen) refuse_own_file(config, *o.screen, "the screens");
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
     lock.keep(config);
@@ -248,6 +278,10 @@ int run_command(const Args& args) {
             if (o.screen) screen_out.start();
             if (o.write) mark_written_by_emulator(config, engine->name());
         };
+        // QEMU keeps its CMOS in no file: the program's changes come back
+        // over the link, into cmos.bin under the rules of `cmos import`.
+        std::optional<std::array<uint8_t, 64>> cmos_after;
+        if (o.write) run.cmos_back = [&](const std::array<uint8_t, 64>& regs) { cmos_after = regs; };
         if (for_person) return engine->run_for_person(run);
         const host::RunResult result = engine->run_scripted(run, items);
         if (o.screen) {
@@ -258,8 +292,11 @@ int run_command(const Args& args) {
                 return exit_cannot_create;
             }
         }
-        if (stdin_mode) std::cout << host::screen_text(result.final_screen) << std::flush;
+        // Headless, the final screen goes to standard output unless the
+        // snapshots take it, as for the programs.
+        if (!o.screen) std::cout << host::screen_text(result.final_screen) << std::flush;
         say(result.messages);
+        if (cmos_after) take_cmos_back(config, engine->name(), *cmos_after);
         return result.exit_status;
     } catch (const EngineError& e) {
         if (o.screen) screen_out.discard();
@@ -271,6 +308,9 @@ int run_command(const Args& args) {
     } catch (const Stopped& s) {
         std::cerr << "pcmachine: " << strsignal(s.signal) << ": the run was ended\n";
         return 128 + s.signal;
+    } catch (...) {
+        if (o.screen) screen_out.discard();
+        throw;
     }
 }
 
