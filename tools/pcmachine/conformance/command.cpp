@@ -205,6 +205,9 @@ int conformance_command(const Args& args) {
         std::lock_guard<std::mutex> hold(said);
         std::cerr << "pcmachine: " << where << ": " << what << "\n";
     };
+    // A stop signal ends the emulators' runs and then this one, with the
+    // scratch folder removed.
+    const StopSignals stop_signals;
     tell("the virtual AT", "the probe");
     const Answers at = run_on_at(dir, clock, scratch.path());
     // Each engine on a copy of its own, all at once.
@@ -213,10 +216,21 @@ int conformance_command(const Args& args) {
     for (size_t i = 0; i < names->size(); ++i)
         runs.emplace_back([&, i] {
             const std::string& e = (*names)[i];
-            outcomes[i] = run_on_engine(e, dir, setup, scratch.path(),
-                                        [&](const std::string& part) { tell(e, part); });
+            try {
+                outcomes[i] = run_on_engine(e, dir, setup, scratch.path(),
+                                            [&](const std::string& part) { tell(e, part); });
+            } catch (const Stopped& s) {
+                outcomes[i].stopped = s.signal;
+            } catch (const std::exception& x) {
+                outcomes[i].failure = x.what();
+            }
         });
     for (std::thread& t : runs) t.join();
+    for (const EngineOutcome& e : outcomes)
+        if (e.stopped) {
+            std::cerr << "pcmachine: " << strsignal(e.stopped) << ": the conformance run was ended\n";
+            return 128 + e.stopped;
+        }
     std::vector<EngineAnswers> engines;
     bool failed = false;
     for (size_t i = 0; i < names->size(); ++i) {
