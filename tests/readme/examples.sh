@@ -3,7 +3,8 @@
 # fenced block that follows a line "Examples...:", in a fresh working
 # folder, with the programs of BIN_DIR on PATH and a default machine of our own
 # that no example may change. An example that needs an emulator is skipped,
-# saying so, where that emulator is not installed.
+# saying so, where that emulator is not installed or cannot run (exit
+# status 69: a build without the DOS programs, say).
 # usage: examples.sh BIN_DIR FILE...
 set -eu
 bin=$(cd "$1" && pwd)
@@ -33,6 +34,10 @@ for file in "$@"; do
     status=0
     (cd "$tmp/work" && PATH="$bin:$PATH" PCMAINT_MACHINE="$tmp/default" sh -c "$example" \
        </dev/null >"$tmp/out" 2>"$tmp/err") || status=$?
+    if [ -n "$engine" ] && [ "$status" = 69 ]; then
+      echo "examples: skipped ($(cat "$tmp/err")): $example"
+      continue
+    fi
     [ "$status" = 0 ] || fail "$(basename "$file"): '$example' exits $status: $(cat "$tmp/err")"
     ran=$((ran + 1))
   done <"$tmp/examples"
