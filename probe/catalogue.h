@@ -8,10 +8,13 @@
 namespace probe {
 
 // A run of the probe does one part, chosen by the command tail. Each part
-// after the first ends the program its own way.
+// after the first ends the program its own way. The first part also runs
+// from a later entry on, with the tail "from N" (N decimal, an index of the
+// catalogue), for a machine where one of its probes never came back.
 enum class Part : uint8_t { main, ctrl_c, ctrl_break, restart };
 inline constexpr const char* part_tails[] = {"", "ctrl-c", "ctrl-break", "restart"};
 inline constexpr int part_count = 4;
+inline constexpr const char* from_tail = "from ";
 
 struct Entry {
     const char* name;  // nullptr: the page breaks here

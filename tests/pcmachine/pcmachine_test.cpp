@@ -605,6 +605,10 @@ TEST(PcmachineCmosImport, GoodImagesReplaceTheConfigurationAndKeepTheClock) {
     };
     const Case cases[] = {
         {"the folder's own, 64 bytes", folder, "none changed"},
+        {"1024 KB extended in both copies", with_checksum(folder.substr(0, 0x17) + std::string("\x00\x04", 2) +
+                                                          folder.substr(0x19, 0x30 - 0x19) +
+                                                          std::string("\x00\x04", 2) + folder.substr(0x32)),
+         "6 changed (17h, 18h, 2Eh, 2Fh, 30h, 31h)"},
         {"128 bytes", emulator + std::string(64, '\x5A'), "7 changed (12h, 14h, 19h, 1Bh, 1Ch, 2Eh, 2Fh)"},
         {"256 bytes", emulator + std::string(192, '\x5A'), "7 changed (12h, 14h, 19h, 1Bh, 1Ch, 2Eh, 2Fh)"},
     };
@@ -652,6 +656,8 @@ TEST(PcmachineCmosImport, BadImagesAreRefusedWithOneLineAndNothingChanges) {
         {changed({{0x12, 0x0F}, {0x1A, 0x05}}), "1Ah = 05h: drive D's type is neither 00h (type 15) nor 16-47"},
         {changed({{0x19, 0x10}}), "19h = 10h: drive C's type is 2 in 12h, so this register holds 00h"},
         {changed({{0x30, 0x00}}), "30h/31h = 256 KB differs from 17h/18h = 384 KB"},
+        {changed({{0x31, 0x02}}), "30h/31h = 640 KB differs from 17h/18h = 384 KB"},
+        {changed({{0x18, 0x00}}), "30h/31h = 384 KB differs from 17h/18h = 128 KB"},
     };
     const std::string file = tmp.str() + "/image.bin";
     for (const auto& [bytes, fault] : cases) {

@@ -1,10 +1,8 @@
-// Writes through the image's mapping: where they land, what is left to a
-// write call (holes, an image cut shorter), and the file's modification
-// time.
+// Writes of the image: where they land, holes, an image cut shorter by
+// another program, and the file's modification time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,24 +10,15 @@
 #include <vector>
 
 #include "machine/disk_files.h"
-#include "machine/image_write_map.h"
 #include "tests/machine/disk_rig.h"
 #include "tests/support/files.h"
 
 namespace {
 
-using machine::ImageWriteMap;
+using machine::DiskImage;
 namespace fs = std::filesystem;
 
-constexpr uint64_t stretch = ImageWriteMap::stretch_bytes;
-
-// Whether the kernel lets this process copy into its own memory (a
-// sandbox may not): without it every write goes by call.
-bool copies_allowed() {
-    uint8_t from = 1, to = 0;
-    const iovec f{&from, 1}, t{&to, 1};
-    return ::process_vm_writev(::getpid(), &f, 1, &t, 1, 0) == 1;
-}
+constexpr uint64_t stretch = 2 << 20;
 
 // A file of `bytes` of data (no hole), byte i holding i % 251.
 struct DataFile {
@@ -66,58 +55,40 @@ const Write writes[] = {
     {100 * 512, 63 * 512}, {3 * stretch - 63 * 512, 63 * 512},
 };
 
-TEST(ImageWriteMap, WritesLandWhereTheyAreAimedAndNowhereElse) {
-    if (!copies_allowed()) GTEST_SKIP() << "process_vm_writev refused here";
+TEST(DiskImageWrite, WritesLandWhereTheyAreAimedAndNowhereElse) {
     DataFile file(3 * stretch);
+    DiskImage image(file.path, 3 * stretch, 17 * 512);
     std::string want = file.bytes;
     uint8_t byte = 0xA0;
     for (const Write& w : writes) {
-        ImageWriteMap map(file.fd, 3 * stretch);  // every write the first of its stretch
         const std::vector<uint8_t> data(w.n, ++byte);
-        EXPECT_EQ(map.write(w.offset, data.data(), w.n), w.n) << w.offset;
+        EXPECT_TRUE(image.write(w.offset, data)) << w.offset;
         want.replace(w.offset, w.n, w.n, char(byte));
         // In the file at once, for every reader.
         EXPECT_EQ(file.now(), want) << w.offset;
     }
 }
 
-TEST(ImageWriteMap, LeavesToTheCallWhatIsTooLongOrPastTheDrive) {
-    DataFile file(3 * stretch);
-    ImageWriteMap map(file.fd, 2 * stretch);
-    const std::vector<uint8_t> data(ImageWriteMap::largest_write + 512, 0xEE);
-    EXPECT_EQ(map.write(0, data.data(), data.size()), 0u);
-    EXPECT_EQ(map.write(2 * stretch - 512, data.data(), 1024), 0u);
-    EXPECT_EQ(file.now(), file.bytes);
-}
-
-TEST(ImageWriteMap, AStretchWithAHoleIsLeftToTheCall) {
-    if (!copies_allowed()) GTEST_SKIP() << "process_vm_writev refused here";
+TEST(DiskImageWrite, ZerosOverAHoleLeaveItAndDataBeforeItDoNotFillIt) {
     DataFile file(stretch);
     ASSERT_EQ(::ftruncate(file.fd, off_t(3 * stretch)), 0);
     if (::lseek(file.fd, off_t(stretch), SEEK_HOLE) != off_t(stretch)) GTEST_SKIP() << "no holes on this file system";
-    ImageWriteMap map(file.fd, 3 * stretch);
-    const std::vector<uint8_t> data(17 * 512, 0xF6);
-    EXPECT_EQ(map.write(stretch + 8704, data.data(), data.size()), 0u);
-    EXPECT_EQ(map.write(512, data.data(), data.size()), data.size());
-    // Nothing of the hole was filled: the file holds no data past the first stretch.
+    DiskImage image(file.path, 3 * stretch, 17 * 512);
+    EXPECT_TRUE(image.write(stretch + 8704, std::vector<uint8_t>(17 * 512, 0)));
+    EXPECT_TRUE(image.write(512, std::vector<uint8_t>(17 * 512, 0xF6)));
     EXPECT_EQ(::lseek(file.fd, off_t(stretch), SEEK_DATA), -1);
     EXPECT_EQ(errno, ENXIO);
 }
 
-// Another program cuts the image shorter: a write past the new end goes
-// to the call (which lengthens the file again, as it always did), one
-// before it still through the mapping; the program goes on.
-TEST(ImageWriteMap, AnImageCutShorterIsWrittenByCallPastItsEnd) {
-    if (!copies_allowed()) GTEST_SKIP() << "process_vm_writev refused here";
+// Another program cuts the image shorter: a write past the new end
+// lengthens the file again, one before it lands in place; the program
+// goes on.
+TEST(DiskImageWrite, AnImageCutShorterIsWrittenPastItsEnd) {
     DataFile file(3 * stretch);
-    machine::DiskImage image(file.path, 3 * stretch, 17 * 512);
+    DiskImage image(file.path, 3 * stretch, 17 * 512);
     const std::vector<uint8_t> data(17 * 512, 0xF6);
-    ASSERT_TRUE(image.write(2 * stretch + 8704, data));  // maps the image
+    ASSERT_TRUE(image.write(2 * stretch + 8704, data));
     ASSERT_EQ(::truncate(file.path.c_str(), off_t(stretch)), 0);
-    {
-        ImageWriteMap map(file.fd, 3 * stretch);
-        EXPECT_EQ(map.write(2 * stretch, data.data(), data.size()), 0u);
-    }
     ASSERT_TRUE(image.write(2 * stretch + 8704, data));
     ASSERT_TRUE(image.write(8704, data));
     std::string want = file.bytes.substr(0, stretch);
@@ -127,27 +98,25 @@ TEST(ImageWriteMap, AnImageCutShorterIsWrittenByCallPastItsEnd) {
     EXPECT_EQ(file.now(), want);
 }
 
-// The kernel stamps the file when a write faults the mapping in; after a
-// wait the pages are unmapped, so the next write stamps it again.
-TEST(ImageWriteMap, AWriteStampsTheFileAndAgainAfterAWait) {
-    if (!copies_allowed()) GTEST_SKIP() << "process_vm_writev refused here";
+// Every write stamps the file, after a wait as before it.
+TEST(DiskImageWrite, AWriteStampsTheFileAndAgainAfterAWait) {
     constexpr int64_t long_ago = 946684800;  // 2000-01-01
     DataFile file(stretch);
-    ImageWriteMap map(file.fd, stretch);
+    DiskImage image(file.path, stretch, 17 * 512);
     const std::vector<uint8_t> data(17 * 512, 0x11);
     file.set_modified_s(long_ago);
-    ASSERT_EQ(map.write(0, data.data(), data.size()), data.size());
+    ASSERT_TRUE(image.write(0, data));
     EXPECT_GT(file.modified_s(), long_ago);
-    map.settle();
+    image.forget_extent();
     file.set_modified_s(long_ago);
-    ASSERT_EQ(map.write(512, data.data(), data.size()), data.size());
+    ASSERT_TRUE(image.write(512, data));
     EXPECT_GT(file.modified_s(), long_ago);
 }
 
-// The AT's format over an image of data (one made elsewhere, say), whose
-// tracks go through the mapping: the track reads as zeros, its
-// neighbours as they were, in this run and the next.
-TEST(ImageWriteMap, AnAtFormatOverAnImageOfData) {
+// The AT's format over an image of data (one made elsewhere, say): the
+// track reads as zeros, its neighbours as they were, in this run and the
+// next.
+TEST(DiskImageWrite, AnAtFormatOverAnImageOfData) {
     disktest::DiskRig rig(0xFC, disktest::drive(64, 4, 17, std::nullopt));
     const machine::DriveSpec& drive = rig.drive_spec();
     disktest::write_file(drive.image, std::string(64 * 4 * 17 * 512, 'D'));
