@@ -114,3 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A drive of 1024 cylinders, whose highest cylinder the Bochs BIOS gives
+// as 1023: the analysis starts at cylinder 1023, as on the virtual AT
+// (1022 + 1), and reads 2 x 1024 tracks.
+TEST(DiskprepOnBochs, SurfaceAnalysisOfA1024CylinderDriveCountsEveryTrack) {
+    if (!realbios::have_bochs()) GTEST_SKIP() << "bochs is not installed";
+    testsupport::MachineOptions o = clean_drive();
+    o.c->cylinders = 1024;
+    testsupport::TempMachine ours_machine(o), bochs_machine(o);
+    const std::string keys = "2<Enter>c<Enter>y<Enter><snap><Enter>0<Enter>";
+    host::RunResult ours = ours_machine.run(diskprep_main, keys);
+    realbios::QemuRun bochs = realbios::run_on_bochs(bochs_machine, pcmachine::BochsBios::bochs, "DISKPREP.COM", keys);
+    ASSERT_EQ(bochs.result.snaps.size(), 2u);
+    EXPECT_EQ(bochs.result.snaps[0].raw_rows[3].substr(0, 30), "UNREADABLE TRACK(S) -------- 0");
+    EXPECT_EQ(bochs.result.snaps[0].raw_rows[4].substr(0, 33), "GOOD TRACKS ---------------- 2048");
+    realbios::expect_same_screens(ours, bochs.result);
+}
+
+}  // namespace
