@@ -70,7 +70,7 @@ TEST(PcmachineConformance, AKeptReportIsExpectedAndEachChangedAnswerNamed) {
 TEST(PcmachineConformance, WrongRequestsAreRefusedBeforeAnyRun) {
     TempDir tmp;
     write_file(tmp.path() / "not.json", "{\"engines\":");
-    const std::string hint = " (pcmachine --help lists the commands)\n";
+    const std::string hint = "\n";  // no help hint: the line says what is wrong
     struct Case {
         std::vector<std::string> args;
         int status;

@@ -88,7 +88,8 @@ public:
     Scratch() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pcmachine-conformance-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
+        if (!::mkdtemp(pattern.data()))
+            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
         path_ = pattern;
     }
     ~Scratch() {
@@ -173,8 +174,10 @@ int conformance_command(const Args& args) {
         dir = *o.dir;
         machine::MachineConfig config = folder::load_folder(dir);
         if (o.output) refuse_own_file(config, *o.output, "the output");
+        // Only read, and copied for each run: the lock file it made goes
+        // again at the end; the temporaries of killed runs go now.
         lock.emplace(dir);
-        lock->keep(config);
+        folder::remove_leftovers(config);
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);
