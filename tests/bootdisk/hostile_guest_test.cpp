@@ -153,4 +153,25 @@ TEST(RunScratch, AnEmulatorThatNeverStartedWritesNothing) {
     EXPECT_EQ(show.out.find("written by an emulator"), std::string::npos) << show.out;
 }
 
+// The diskette's menu takes a run number of 79 characters: one more is
+// refused before anything starts.
+TEST(RunScratch, TheDiskettesTailLimitIsSeventyNine) {
+    FakeQemu fake("exit 0");
+    const std::string path = fake.bin().string() + ":" + std::getenv("PATH");
+    auto coprotest = [&](size_t n) {
+        return testsupport::run_process(built_file("tools/pcmachine/pcmachine"),
+                                        {"run", fake.folder(), "--engine", "qemu", "coprotest", "--keys", "x", "--",
+                                         std::string(n, '7')},
+                                        "", {{"PATH", path}, {"TMPDIR", fake.dir.str()}});
+    };
+    const auto at = coprotest(79);
+    EXPECT_EQ(at.status, 70) << at.err;
+    EXPECT_EQ(at.err, "pcmachine: qemu ended before the program did\n");
+    const auto past = coprotest(80);
+    EXPECT_EQ(past.status, 64) << past.err;
+    EXPECT_EQ(past.err_lines().at(0).rfind("pcmachine: the qemu engine takes a command tail of at most 79 characters", 0),
+              0u)
+        << past.err;
+}
+
 }  // namespace
