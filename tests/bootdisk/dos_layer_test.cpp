@@ -9,12 +9,12 @@
 #include <fstream>
 #include <thread>
 
-#include "tools/pcmachine/emulators/com1_link.h"
-#include "tools/pcmachine/emulators/com1_starter.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tools/pcmachine/conformance/report.h"
+#include "tools/pcmachine/emulators/com1_link.h"
+#include "tools/pcmachine/emulators/com1_starter.h"
 
 namespace {
 
