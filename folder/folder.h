@@ -100,6 +100,8 @@ std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config);
 // once the folder has loaded: a folder refused is left as it was.
 class FolderLock {
 public:
+    // The locked descriptor, for a child that holds the lock as long as it runs.
+    int fd() const { return fd_; }
     explicit FolderLock(const std::filesystem::path& dir);  // throws machine::LoadError
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

@@ -30,7 +30,10 @@ std::optional<TomlFault> toml_parser_hazard(std::string_view text) {
         for (size_t i = line_begin; i < at; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
         return TomlFault{line, column, what};
     };
-    for (size_t i = 0; i < text.size(); ++i) {
+    // A byte order mark at the start is the parser's to skip.
+    const size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    line_begin = start;
+    for (size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\n') {
             line += 1;

@@ -9,12 +9,23 @@
 
 namespace host {
 
+namespace {
+
+const char* const too_long = "more than 1 MB, longer than any key script";
+
+std::string cannot_read(const std::string& source, const std::string& why) {
+    return source + ": cannot read the keys (" + why + ")";
+}
+
+}  // namespace
+
+std::string keys_too_long(const std::string& source) { return cannot_read(source, too_long); }
+
 std::optional<std::string> read_keys_file(const std::string& path, std::string& refusal) {
     auto refuse = [&](const std::string& why) {
-        refusal = path + ": cannot read the keys (" + why + ")";
+        refusal = cannot_read(path, why);
         return std::nullopt;
     };
-    const std::string too_long = "more than 1 MB, longer than any key script";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return refuse(std::strerror(errno));
     struct stat st {};

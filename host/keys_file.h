@@ -11,6 +11,10 @@ namespace host {
 // or a file made by mistake stops here instead of filling the memory.
 inline constexpr size_t keys_file_limit = size_t(1) << 20;
 
+// The line that refuses keys from `source` (a file's name, "standard
+// input") that run past keys_file_limit.
+std::string keys_too_long(const std::string& source);
+
 // The file's text; nullopt with `refusal` set to the one line that says
 // why not ("FILE: cannot read the keys (it is a folder)"). A pipe is read
 // (--keys-file <(...)).

@@ -134,11 +134,12 @@ std::string usage_text(std::string_view program, bool takes_tail, std::string_vi
     text += "usage: " + p + " [host options]" + (takes_tail ? " [--] [tail ...]" : "") + "\n";
     if (takes_tail)
         text +=
+            "\n"
             "The words after the host options, joined by single blanks, are the DOS command\n"
             "tail: its digits form the run number, the number of passes (0-16383), plus\n"
-            "16384 to stop at the first failure. \"" + p + " 3\" runs three passes, \"" + p + " 16387\"\n"
-            "three that stop at the first failure. Host options after the first word of the\n"
-            "tail are words of the tail too (a warning says so).\n";
+            "16384 to stop at the first failure. \"" + p + " 3\" runs three passes,\n"
+            "\"" + p + " 16387\" three that stop at the first failure. Host options after the\n"
+            "first word of the tail are words of the tail too (a warning says so).\n";
     text +=
         "\n"
         "host options:\n"
@@ -153,7 +154,8 @@ std::string usage_text(std::string_view program, bool takes_tail, std::string_vi
         "  --trace-devices LIST   trace only these devices: video, dos, kbd, disk,\n"
         "                         printer, clock, port, fpu, msw, system\n"
         "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
-        "                         the clock starts there and stands still\n"
+        "                         the clock starts there for this run and stands\n"
+        "                         still; a time the program sets is kept\n"
         "  -h, --help, --version\n"
         "  --                     ends the host options\n"
         "\n"

@@ -171,7 +171,8 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
     // The output files before anything is made: a run refused for one of
     // them makes no default machine and leaves the folder as it was.
     const MachineDir where = machine_dir(options, env_or_empty);
-    const std::vector<std::filesystem::path> own = folder::own_files_of(where.dir);
+    const std::vector<std::filesystem::path> own =
+        options.trace || options.screen ? folder::own_files_of(where.dir) : std::vector<std::filesystem::path>{};
     for (auto [file, what] : {std::pair{&options.trace, "the trace"}, std::pair{&options.screen, "the screens"}})
         if (*file)
             if (std::string line = folder::own_file_refusal(own, where.dir, **file, what); !line.empty()) {

@@ -41,8 +41,6 @@ uint64_t get_u64(const uint8_t* p) {
     return v;
 }
 
-// Whether the `n` bytes at `p` are all zero (none are: true).
-bool all_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
 
 std::optional<ImageStamp> stamp_of(const struct stat& st) {
     return ImageStamp{uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -159,6 +157,8 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 }
 
 }  // namespace
+
+bool all_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
 
 std::optional<ImageStamp> image_stamp(const std::filesystem::path& image) {
     struct stat st {};

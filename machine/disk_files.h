@@ -87,6 +87,9 @@ private:
     bool extent_is_hole_ = false;
 };
 
+// Whether the `n` bytes at `p` are all zero (none are: true).
+bool all_zero(const uint8_t* p, size_t n);
+
 // Makes a zero-filled image of `bytes` (sparse) unless the file exists.
 // Throws LoadError when it cannot be made.
 void create_image(const std::filesystem::path& path, uint64_t bytes);

@@ -43,6 +43,16 @@ uint16_t cell_at(uint8_t row, uint8_t col) {
     return cell;
 }
 
+// INT 10h 09h: `count` cells from the cursor, which stays.
+void write_cells(uint8_t ch, uint8_t attr, uint16_t count) {
+    Regs r;
+    r.ah = 0x09;
+    r.al = ch;
+    r.bl = attr;
+    r.set_cx(count);
+    platform::int10(r);
+}
+
 void clear_scratch() {
     Regs r;
     r.ah = 0x06;
@@ -226,6 +236,8 @@ void read_date(Record& rec) {
     rec.hex("cf", r.cf, 1).hex("cx", r.cx(), 4).hex("dx", r.dx(), 4);
 }
 
+// Set, then read back: "as-set", or "other" for a clock that kept its own
+// time (whose value would say only when the probe ran).
 void set_time(Record& rec) {
     Regs s;
     s.ah = 0x03;
@@ -234,9 +246,8 @@ void set_time(Record& rec) {
     platform::int1a(s);
     const Regs r = call(platform::int1a, 0x02);
     // The seconds may have gone on by one or two.
-    rec.hex("cf", s.cf, 1).hex("cx", r.cx(), 4);
-    if (r.dh >= 0x56 && r.dh <= 0x58) rec.word("dh", "56+");
-    else rec.hex("dh", r.dh, 2);
+    const bool kept = r.cx() == 0x1234 && r.dh >= 0x56 && r.dh <= 0x58;
+    rec.hex("cf", s.cf, 1).word("time", kept ? "as-set" : "other");
 }
 
 void set_date(Record& rec) {
@@ -246,7 +257,7 @@ void set_date(Record& rec) {
     s.set_dx(0x0615);
     platform::int1a(s);
     const Regs r = call(platform::int1a, 0x04);
-    rec.hex("cf", s.cf, 1).hex("cx", r.cx(), 4).hex("dx", r.dx(), 4);
+    rec.hex("cf", s.cf, 1).word("date", r.cx() == 0x1991 && r.dx() == 0x0615 ? "as-set" : "other");
 }
 
 uint8_t cmos_read(uint8_t index) {
@@ -349,12 +360,7 @@ void video_cursor(Record& rec) {
 
 void video_write(Record& rec) {
     clear_scratch();
-    Regs r;
-    r.ah = 0x09;
-    r.al = 'Q';
-    r.bl = 0x1E;
-    r.set_cx(3);
-    platform::int10(r);
+    write_cells('Q', 0x1E, 3);
     rec.hex("cursor", cursor(), 4).hex("c2", cell_at(scratch_row, 2), 4).hex("c3", cell_at(scratch_row, 3), 4);
 }
 
@@ -382,8 +388,10 @@ Regs dos(uint8_t ah, uint8_t al = 0, uint8_t dl = 0, uint8_t* buffer = nullptr) 
     return r;
 }
 
+// Written over a cell of attribute 1Eh, which the character keeps.
 void dos_output(Record& rec) {
     clear_scratch();
+    write_cells(' ', 0x1E, 1);
     rec.hex("al", dos(0x02, 0, 'X').al, 2).hex("cursor", cursor(), 4).hex("cell", cell_at(scratch_row, 0), 4);
 }
 
@@ -420,7 +428,7 @@ uint8_t line[2 + 16];
 
 void line_fields(Record& rec) {
     const int n = line[1] < 14 ? line[1] : 14;
-    rec.hex("n", line[1], 2).bytes("text", line + 2, n).hex("end", line[2 + n], 2).hex("cursor", cursor(), 4);
+    rec.hex("n", line[1], 2).bytes("text", line + 2, n).hex("after", line[2 + n], 2).hex("cursor", cursor(), 4);
 }
 
 void dos_line(Record& rec, uint8_t capacity, uint8_t function = 0x0A) {
@@ -441,12 +449,7 @@ void dos_flush_0a(Record& rec) { dos_line(rec, 10, 0x0C); }
 void dos_scroll(Record& rec) {
     clear_scratch();
     set_cursor(24, 0);
-    Regs r;
-    r.ah = 0x09;
-    r.al = 'S';
-    r.bl = 0x1E;
-    r.set_cx(80);
-    platform::int10(r);
+    write_cells('S', 0x1E, 80);
     dos(0x02, 0, '\n');
     rec.hex("cursor", cursor(), 4).hex("above", cell_at(23, 0), 4).hex("new", cell_at(24, 0), 4);
     clear_scratch();
@@ -454,6 +457,17 @@ void dos_scroll(Record& rec) {
 
 // These end the program: the tool reports how.
 void dos_line_break(Record& rec) { dos_line(rec, 10); }
+
+// Ctrl-Break read by 08h ends the program at that read, before the 06h
+// after it (which looks for no break) writes its X. "08h:" on the scratch
+// row shows that the read is waiting.
+void dos_read_break(Record& rec) {
+    clear_scratch();
+    for (const char* c = "08h:"; *c; ++c) dos(0x02, 0, uint8_t(*c));
+    const uint8_t al = dos(0x08).al;
+    dos(0x06, 0, 'X');
+    rec.hex("al", al, 2);
+}
 
 void restart(Record&) { platform::far_jump(0xF000, 0xE05B); }
 
@@ -467,24 +481,47 @@ constexpr Probe probes[] = {
     video_teletype, nullptr,
     dos_output, dos_direct_out, dos_direct_none, dos_echo, dos_no_echo, dos_extended, dos_status,
     dos_line_backspace, dos_line_esc, dos_line_full, dos_flush_08, dos_flush_0a, nullptr,
-    dos_scroll, dos_line_break, dos_line_break, restart,
+    dos_scroll, dos_line_break, dos_line_break, dos_read_break, restart,
 };
 static_assert(sizeof probes / sizeof probes[0] == catalogue_size, "one probe an entry of the catalogue");
 
-bool tail_is(std::string_view tail, const char* part) {
+std::string_view trimmed(std::string_view tail) {
     while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
     while (!tail.empty() && tail.back() == ' ') tail.remove_suffix(1);
-    return tail == std::string_view(part);
+    return tail;
+}
+
+// "from N": the first part from entry N on; -1 when the tail is not that.
+int from_entry(std::string_view tail) {
+    const std::string_view head(from_tail);
+    if (tail.size() <= head.size()) return -1;
+    for (size_t i = 0; i < head.size(); ++i)
+        if (tail[i] != head[i]) return -1;
+    int n = 0;
+    for (size_t i = head.size(); i < tail.size(); ++i) {
+        const char c = tail[i];
+        if (c < '0' || c > '9' || n > catalogue_size) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n < catalogue_size ? n : -1;
 }
 
 }  // namespace
 
 int run(std::string_view tail, Sink& sink) {
-    int part = 0;
-    while (part < part_count && !tail_is(tail, part_tails[part])) ++part;
-    if (part == part_count) return 1;
+    tail = trimmed(tail);
+    int part = 0, first = from_entry(tail);
+    if (first < 0) {
+        first = 0;
+        while (part < part_count && tail != std::string_view(part_tails[part])) ++part;
+        if (part == part_count) return 1;
+    }
+    // Drive C's geometry for the probes of the disk, whichever entry
+    // comes first.
     drive_c = Drive{};
-    for (int i = 0; i < catalogue_size; ++i) {
+    Record silent("");
+    parameters_c(silent);
+    for (int i = first; i < catalogue_size; ++i) {
         const Entry& e = catalogue[i];
         if (int(e.part) != part) continue;
         if (!e.name) {

@@ -10,6 +10,7 @@
 #include "host/keys.h"
 #include "tests/support/files.h"
 #include "tools/pcmachine/emulators/com1_link.h"
+#include "tools/pcmachine/emulators/com1_starter.h"
 
 namespace {
 

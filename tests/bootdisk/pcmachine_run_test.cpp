@@ -47,6 +47,16 @@ TEST_P(PcmachineRunBootDiskette, CoprotestGivesTheVirtualAtsSnapshotLines) {
     EXPECT_EQ(read_file(theirs), read_file(ours));
 }
 
+// With --keys and without --screen the final screen goes to standard
+// output, as the program's own run gives it.
+TEST_P(PcmachineRunBootDiskette, KeysWithoutScreenPrintTheFinalScreen) {
+    ProcessResult a = run_process(built_program("coprotest"), {"--machine", folder_, "--keys", "", "--", "1"});
+    ProcessResult b = engine("coprotest", {"--keys", "", "--", "1"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    ASSERT_NE(a.out.find("Test Successful"), std::string::npos) << a.out;
+    EXPECT_EQ(b.out, a.out);
+}
+
 // QEMU's registers are written from the folder through the diskette, so
 // the form shows the folder's configuration.
 // The emulator's clock runs where the virtual AT's stands: the seconds

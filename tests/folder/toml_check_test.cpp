@@ -16,6 +16,7 @@ TEST(TomlParserHazard, ValidTomlPasses) {
         "a = [\n  [1, 2], # \xD0\x87\n  [3],\n]\n",      // arrays at a line's start are no headers
         "[ \"\xD0\x87\" ]\n[[disk.c.defect]]\n['q']\n",
         "a = \"\"\"\\\n   x\xD0\x87\"\"\"\n",              // the text after a line-ending backslash is ASCII
+        "\xEF\xBB\xBF# a byte order mark\nmodel = 0xFC\n",
     };
     for (const char* text : cases) EXPECT_FALSE(folder::toml_parser_hazard(text)) << text;
 }

@@ -41,6 +41,7 @@ TEST(Leftovers, EveryCommandThatLoadsUnderTheLockRemovesThem) {
         {{"cmos", dir, "fix-checksum"}, 0},
         {{"cmos", dir, "import", cmos_image}, 0},
         {{"run", dir, "--engine", "dosbox", "diskprep", "--keys", "0"}, 69},
+        {{"conformance", dir}, 0},
     };
     for (const auto& [args, status] : commands) {
         for (const char* name : leftovers) write_file(fs::path(dir) / name, "half");
@@ -80,6 +81,12 @@ TEST(KeysFile, TheProgramsAndRunRefuseTheSameFilesWithTheSameLine) {
         EXPECT_EQ(r.status, 66) << file;
         EXPECT_EQ(r.err, "pcmachine: " + line + "\n");
     }
+    // Standard input, which run reads whole before the start, likewise.
+    const ProcessResult z = run_process(
+        "/bin/sh", {"-c", "exec \"$0\" run \"$1\" --engine dosbox diskprep < /dev/zero",
+                    built_file("tools/pcmachine/pcmachine"), dir});
+    EXPECT_EQ(z.status, 66);
+    EXPECT_EQ(z.err, "pcmachine: standard input" + too_long + "\n");
     EXPECT_EQ(listing(dir), before);
     // A file of the limit is a key script like any other.
     const ProcessResult p = run_process(built_program("diskprep"), {"--machine", dir, "--keys-file", limit});
@@ -122,6 +129,7 @@ TEST(OwnFiles, NoOutputFileIsOneOfTheFoldersOwn) {
              "pcmachine: " + line + "the screens"},
             {{"export", dir, "--for", "bochs", "--output", target}, "pcmachine: " + line + "the output"},
             {{"tracks", dir, "--output", target}, "pcmachine: " + line + "the output"},
+            {{"conformance", dir, "--output", target}, "pcmachine: " + line + "the output"},
         };
         for (const auto& [args, says] : runs) {
             const ProcessResult r = args[0] == built_program("diskprep")

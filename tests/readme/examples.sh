@@ -3,7 +3,8 @@
 # fenced block that follows a line "Examples...:", in a fresh working
 # folder, with the programs of BIN_DIR on PATH and a default machine of our own
 # that no example may change. An example that needs an emulator is skipped,
-# saying so, where that emulator is not installed.
+# saying so, where that emulator is not installed or the build made no DOS
+# programs to run on it (the sanitizer build makes none).
 # usage: examples.sh BIN_DIR FILE...
 set -eu
 bin=$(cd "$1" && pwd)
@@ -28,6 +29,10 @@ for file in "$@"; do
     esac
     if [ -n "$need" ] && ! command -v "$need" >/dev/null; then
       echo "examples: skipped (no $need installed): $example"
+      continue
+    fi
+    if [ -n "$need" ] && [ ! -d "$bin/../share/pcmaint/dos" ]; then
+      echo "examples: skipped (this build made no DOS programs): $example"
       continue
     fi
     status=0

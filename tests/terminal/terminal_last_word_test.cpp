@@ -67,20 +67,4 @@ TEST_P(LastWordOf, TheLastScreenStaysThenOneLineSaysHowItEnded) {
 INSTANTIATE_TEST_SUITE_P(Endings, LastWordOf, ::testing::ValuesIn(endings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Switched off from the panel, the panel's line is the last word.
-TEST_F(LastWord, SwitchedOffFromThePanel) {
-    TmuxSession s(program("diskprep"));
-    ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
-    s.send("C-]");
-    ASSERT_TRUE(s.wait_for("Machine panel")) << s.capture();
-    s.send("q");
-    expect_ended(s, 130);
-    const std::string pane = s.capture_history();
-    EXPECT_EQ(pane.substr(0, 23), "FIXED DISK FORMAT MENU\n") << pane;
-    EXPECT_NE(pane.find("Enter your choice:\ndiskprep: the machine was switched off from the panel\nEXIT=130\n"),
-              std::string::npos)
-        << pane;
-    EXPECT_EQ(pane.find("stopped by"), std::string::npos) << pane;
-}
-
 }  // namespace

@@ -112,13 +112,31 @@ Options of run:
   --write                 let the engine write the folder's own images (else
                           it works on copies); their track stores say so
   Without --keys in a terminal, the emulator opens for you where there is a
-  display; without a terminal, standard input gives the keys and the final
-  screen goes to standard output. Exit status as the program's; 69 when the
-  engine cannot run, 70 when it ended before the program.
+  display; without a terminal, standard input gives the keys. Headless, the
+  final screen goes to standard output unless --screen is given. Exit status
+  as the program's; 69 when the engine cannot run, 70 when it ended before
+  the program.
+
+Options of conformance:
+  --engine qemu|bochs|dosbox|all
+                          an engine to run it on too (repeatable); all:
+                          every one installed, all at once
+  --format text|markdown|json
+                          the report as columns (default), a Markdown
+                          table, or JSON for other programs
+  --output FILE           write the report to FILE, whole or not at all
+  --expect FILE           a JSON report of an earlier run: each answer that
+                          changed since is named, and the exit status is 1
+                          (66 when FILE cannot be read, 65 when it is no
+                          such report)
+  The folder is left as it was: every run works on copies. Exit status 69
+  when an engine named is not installed, 70 when the probe did not run to
+  its end on one.
 
 Exit status: 0 done, 64 wrong command line, 65 the file to import or
-adopt is refused, 73 the --output file cannot be written, 78 the folder
-does not load or cannot be written.
+adopt is refused, 66 the keys cannot be read, 73 the --output or --screen
+file cannot be written or is one of the folder's own, 78 the folder does
+not load or cannot be written.
 )";
 
 // A folder that does not load: its one line, the files under `dir` as the

@@ -82,17 +82,19 @@ Track describe(const machine::TrackRecord& t, uint16_t cylinder, uint8_t head, i
     return x;
 }
 
-State state_of(const Track& x) {
+// The states that hold, in the order that picks the cell's.
+std::vector<State> states_of(const Track& x) {
     auto has = [&](machine::DefectOp op) {
         return std::any_of(x.defects.begin(), x.defects.end(), [&](const auto& d) { return d.op == op; });
     };
-    if (x.kind == machine::TrackKind::marked_bad || !x.flagged.empty()) return State::marked_bad;
-    if (has(machine::DefectOp::read)) return State::read_defect;
-    if (has(machine::DefectOp::format)) return State::format_defect;
-    if (x.kind == machine::TrackKind::unformatted) return State::unformatted;
-    if (x.kind == machine::TrackKind::format_unknown) return State::format_unknown;
-    if (x.odd_interleave) return State::odd_interleave;
-    return State::good;
+    std::vector<State> states;
+    if (x.kind == machine::TrackKind::marked_bad || !x.flagged.empty()) states.push_back(State::marked_bad);
+    if (has(machine::DefectOp::read)) states.push_back(State::read_defect);
+    if (has(machine::DefectOp::format)) states.push_back(State::format_defect);
+    if (x.kind == machine::TrackKind::unformatted) states.push_back(State::unformatted);
+    if (x.kind == machine::TrackKind::format_unknown) states.push_back(State::format_unknown);
+    if (x.odd_interleave) states.push_back(State::odd_interleave);
+    return states;
 }
 
 // Irregular sorts after every number.
@@ -167,7 +169,8 @@ Survey survey_drive(const machine::MachineConfig& config, int drive) {
             ++s.formatted;
             x.odd_interleave = x.interleave != s.interleave;
         }
-        x.state = state_of(x);
+        x.states = states_of(x);
+        x.state = x.states.empty() ? State::good : x.states.front();
         s.cells.push_back(x.state);
         if (!plain_good(x)) s.tracks.push_back(std::move(x));
     }
@@ -175,6 +178,13 @@ Survey survey_drive(const machine::MachineConfig& config, int drive) {
 }
 
 uint32_t Survey::count(State st) const { return uint32_t(std::count(cells.begin(), cells.end(), st)); }
+
+uint32_t Survey::holding(State st) const {
+    if (st == State::good) return count(st);
+    return uint32_t(std::count_if(tracks.begin(), tracks.end(), [&](const Track& x) {
+        return std::find(x.states.begin(), x.states.end(), st) != x.states.end();
+    }));
+}
 
 const char* state_name(State s) {
     switch (s) {

@@ -8,13 +8,17 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "folder/folder.h"
+#include "tools/pcmachine/conformance/engine_runs.h"
 #include "tools/pcmachine/conformance/report.h"
 #include "tools/pcmachine/conformance/runs.h"
+#include "tools/pcmachine/dos_files.h"
+#include "tools/pcmachine/emulators/child_process.h"
 #include "tools/pcmachine/emulators/emulator_args.h"
-#include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
@@ -26,15 +30,20 @@ using namespace conformance;
 
 constexpr int exit_changed = 1;    // --expect: an answer changed
 constexpr int exit_no_input = 66;  // the --expect file cannot be read
+constexpr int exit_software = 70;  // the probe did not run to its end on an engine
 
 struct Options {
     std::optional<fs::path> dir;
     std::vector<std::string> engines;
+    bool all = false;  // every engine that is installed
     std::string format = "text";
     std::optional<fs::path> output, expect;
 };
 
 const std::vector<std::string> all_engines{"qemu", "bochs", "dosbox"};
+
+constexpr std::chrono::sys_seconds default_clock{std::chrono::sys_days{std::chrono::year{1990} / 5 / 4} +
+                                                 std::chrono::hours{10}};
 
 Options parse(const Args& args) {
     Options o;
@@ -47,6 +56,7 @@ Options parse(const Args& args) {
         if (a == "--engine") {
             const std::string e = value();
             if (e == "all") {
+                o.all = true;
                 o.engines = all_engines;
             } else if (std::find(all_engines.begin(), all_engines.end(), e) != all_engines.end()) {
                 if (std::find(o.engines.begin(), o.engines.end(), e) == o.engines.end()) o.engines.push_back(e);
@@ -78,7 +88,8 @@ public:
     Scratch() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pcmachine-conformance-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
+        if (!::mkdtemp(pattern.data()))
+            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
         path_ = pattern;
     }
     ~Scratch() {
@@ -117,6 +128,34 @@ std::optional<Report> expected_report(const fs::path& file, int& status) {
     return report;
 }
 
+std::string clock_text(std::chrono::sys_seconds t) {
+    const auto day = std::chrono::floor<std::chrono::days>(t);
+    const std::chrono::year_month_day ymd{day};
+    const std::chrono::hh_mm_ss hms{t - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
+                  int(hms.seconds().count()));
+    return text;
+}
+
+// The engines asked for that can run: with `all` those installed (a note
+// for the others), else each one named, which must be installed.
+std::optional<std::vector<std::string>> engines_to_run(const Options& o) {
+    std::vector<std::string> out;
+    for (const std::string& e : o.engines) {
+        if (!find_on_path(emulator_program(e)).empty()) {
+            out.push_back(e);
+        } else if (o.all) {
+            std::cerr << "pcmachine: " << emulator_program(e) << " is not installed: no " << e << " column\n";
+        } else {
+            std::cerr << "pcmachine: " << emulator_program(e) << " is not installed\n";
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int conformance_command(const Args& args) {
@@ -134,21 +173,58 @@ int conformance_command(const Args& args) {
     if (o.dir) {
         dir = *o.dir;
         machine::MachineConfig config = folder::load_folder(dir);
+        if (o.output) refuse_own_file(config, *o.output, "the output");
+        // Only read, and copied for each run: the lock file it made goes
+        // again at the end; the temporaries of killed runs go now.
         lock.emplace(dir);
-        lock->keep();
+        folder::remove_leftovers(config);
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);
     }
     const machine::MachineConfig config = folder::load_folder(dir);
-    const std::chrono::sys_seconds clock = folder_clock(config);
+    // The folder made here keeps a clock of its own, so its report is the
+    // same on every day.
+    const std::chrono::sys_seconds clock = o.dir ? folder_clock(config) : default_clock;
 
-    if (progress) std::cerr << "pcmachine: the probe on the virtual AT\n";
+    const std::optional<std::vector<std::string>> names = engines_to_run(o);
+    if (!names) return exit_unavailable;
+    EngineSetup setup;
+    setup.pcmachine = fs::read_symlink("/proc/self/exe");
+    setup.dos_dir = dos_files().dir;
+    setup.clock = clock_text(clock);
+    for (const fs::path& need : {setup.dos_dir / "pcmaint-probe.img", setup.dos_dir / "test" / "PROBE.COM"})
+        if (!names->empty() && !fs::exists(need)) {
+            std::cerr << "pcmachine: " << missing_dos_file(dos_files(), need) << "\n";
+            return exit_unavailable;
+        }
+
+    std::mutex said;
+    auto tell = [&](const std::string& where, const std::string& what) {
+        if (!progress) return;
+        std::lock_guard<std::mutex> hold(said);
+        std::cerr << "pcmachine: " << where << ": " << what << "\n";
+    };
+    tell("the virtual AT", "the probe");
     const Answers at = run_on_at(dir, clock, scratch.path());
+    // Each engine on a copy of its own, all at once.
+    std::vector<EngineOutcome> outcomes(names->size());
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < names->size(); ++i)
+        runs.emplace_back([&, i] {
+            const std::string& e = (*names)[i];
+            outcomes[i] = run_on_engine(e, dir, setup, scratch.path(),
+                                        [&](const std::string& part) { tell(e, part); });
+        });
+    for (std::thread& t : runs) t.join();
     std::vector<EngineAnswers> engines;
-    for (const std::string& e : o.engines) {
-        std::cerr << "pcmachine: the probe does not run on engine " << e << " yet\n";
-        return 69;
+    bool failed = false;
+    for (size_t i = 0; i < names->size(); ++i) {
+        if (!outcomes[i].failure.empty()) {
+            std::cerr << "pcmachine: " << (*names)[i] << ": " << outcomes[i].failure << "\n";
+            failed = true;
+        }
+        engines.push_back({(*names)[i], outcomes[i].answers});
     }
     const Report report = compare(at, engines);
     const std::string text = rendered(report, o.format);
@@ -160,7 +236,7 @@ int conformance_command(const Args& args) {
         for (const std::string& line : changed) std::cerr << "pcmachine: changed: " << line << "\n";
         if (!changed.empty()) return exit_changed;
     }
-    return exit_ok;
+    return failed ? exit_software : exit_ok;
 }
 
 }  // namespace pcmachine

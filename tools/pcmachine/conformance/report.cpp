@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "probe/catalogue.h"
+#include "tools/pcmachine/conformance/json.h"
 
 namespace pcmachine::conformance {
 
@@ -214,117 +215,11 @@ std::string render_json(const Report& report) {
 
 namespace {
 
-// Just enough JSON for a report: objects, arrays and strings.
-class Reader {
-public:
-    explicit Reader(std::string_view text) : s_(text) {}
-
-    struct Value {
-        enum class Kind { string, array, object } kind = Kind::string;
-        std::string text;
-        std::vector<Value> items;
-        std::vector<std::pair<std::string, Value>> members;
-        const Value* member(std::string_view key) const {
-            for (const auto& [k, v] : members)
-                if (k == key) return &v;
-            return nullptr;
-        }
-    };
-
-    Value document() {
-        Value v = value(0);
-        blanks();
-        if (i_ != s_.size()) fail("text after the report");
-        return v;
-    }
-
-    struct Error {
-        std::string message;
-    };
-
-private:
-    [[noreturn]] void fail(const std::string& what) { throw Error{what + " at byte " + std::to_string(i_)}; }
-    void blanks() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
-    }
-    bool take(char c) {
-        blanks();
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-    void expect(char c) {
-        if (!take(c)) fail(std::string("'") + c + "' expected");
-    }
-    std::string string() {
-        expect('"');
-        std::string out;
-        for (;;) {
-            if (i_ >= s_.size()) fail("unended string");
-            const char c = s_[i_++];
-            if (c == '"') return out;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (i_ >= s_.size()) fail("unended string");
-            const char e = s_[i_++];
-            if (e == 'u') {
-                if (i_ + 4 > s_.size()) fail("short \\u escape");
-                const unsigned code = unsigned(std::stoul(std::string(s_.substr(i_, 4)), nullptr, 16));
-                i_ += 4;
-                if (code > 0x7F) fail("\\u escape outside ASCII");
-                out += char(code);
-            } else if (e == 'n') {
-                out += '\n';
-            } else if (e == '"' || e == '\\' || e == '/') {
-                out += e;
-            } else {
-                fail("unknown escape");
-            }
-        }
-    }
-    Value value(int depth) {
-        if (depth > 8) fail("nested too deep");
-        blanks();
-        Value v;
-        if (i_ < s_.size() && s_[i_] == '"') {
-            v.text = string();
-        } else if (take('[')) {
-            v.kind = Value::Kind::array;
-            if (!take(']')) {
-                do v.items.push_back(value(depth + 1));
-                while (take(','));
-                expect(']');
-            }
-        } else if (take('{')) {
-            v.kind = Value::Kind::object;
-            if (!take('}')) {
-                do {
-                    blanks();
-                    std::string key = string();
-                    expect(':');
-                    v.members.emplace_back(std::move(key), value(depth + 1));
-                } while (take(','));
-                expect('}');
-            }
-        } else {
-            fail("a string, array or object expected");
-        }
-        return v;
-    }
-
-    std::string_view s_;
-    size_t i_ = 0;
-};
-
-using Value = Reader::Value;
+using Value = JsonValue;
 
 const Value& need(const Value& v, std::string_view key, Value::Kind kind) {
     const Value* m = v.kind == Value::Kind::object ? v.member(key) : nullptr;
-    if (!m || m->kind != kind) throw Reader::Error{"no \"" + std::string(key) + "\" of the right kind"};
+    if (!m || m->kind != kind) throw JsonError{"no \"" + std::string(key) + "\" of the right kind"};
     return *m;
 }
 
@@ -332,11 +227,10 @@ const Value& need(const Value& v, std::string_view key, Value::Kind kind) {
 
 std::optional<Report> parse_report(std::string_view json, std::string& error) {
     try {
-        Reader reader(json);
-        const Value doc = reader.document();
+        const Value doc = parse_json(json);
         Report report;
         for (const Value& e : need(doc, "engines", Value::Kind::array).items) {
-            if (e.kind != Value::Kind::string) throw Reader::Error{"an engine's name is not a string"};
+            if (e.kind != Value::Kind::string) throw JsonError{"an engine's name is not a string"};
             report.engines.push_back(e.text);
         }
         for (const Value& p : need(doc, "probes", Value::Kind::array).items) {
@@ -359,10 +253,8 @@ std::optional<Report> parse_report(std::string_view json, std::string& error) {
             report.rows.push_back(std::move(row));
         }
         return report;
-    } catch (const Reader::Error& e) {
+    } catch (const JsonError& e) {
         error = e.message;
-    } catch (const std::exception&) {
-        error = "a bad \\u escape";
     }
     return std::nullopt;
 }
@@ -375,7 +267,8 @@ std::vector<std::string> changed_answers(const Report& before, const Report& now
             out.push_back(probe + " on " + engine + ": was \"" + was + "\", now \"" + is + "\"");
     };
     for (const Row& old : before.rows) {
-        const auto row = std::find_if(now.rows.begin(), now.rows.end(), [&](const Row& r) { return r.probe == old.probe; });
+        const auto row =
+            std::find_if(now.rows.begin(), now.rows.end(), [&](const Row& r) { return r.probe == old.probe; });
         if (row == now.rows.end()) continue;
         note(old.probe, "the AT", old.reference, row->reference);
         for (size_t i = 0; i < before.engines.size() && i < old.cells.size(); ++i) {

@@ -9,34 +9,24 @@ namespace pcmachine::conformance {
 
 namespace fs = std::filesystem;
 
-namespace {
-void collect(const host::RunResult& result, probe::Part part, Answers& answers) {
-    if (part == probe::Part::main) {
-        for (const host::Snapshot& s : result.snaps) read_page(s.rows, answers);
-        return;
-    }
-    for (const probe::Entry& e : probe::catalogue)
-        if (e.part == part && e.name)
-            answers[e.name] = ending_answer(result.exit_status, result.reason == machine::EndReason::restart,
-                                            result.final_screen.rows[probe::scratch_row]);
-}
-
-}  // namespace
-
 Answers run_on_at(const fs::path& folder_dir, std::chrono::sys_seconds clock, const fs::path& scratch) {
     const fs::path copy = scratch / "at";
     fs::copy(folder_dir, copy, fs::copy_options::recursive);
     fs::remove(copy / folder::lock_file_name);
-    Answers answers;
-    for (int part = 0; part < probe::part_count; ++part) {
-        machine::MachineConfig config = folder::load_folder(copy);
-        config.fixed_clock = clock;
-        machine::Machine m(config);
-        const host::RunResult result =
-            host::run_headless(m, probe_main, part_keys(probe::Part(part)), probe::part_tails[part]);
-        collect(result, probe::Part(part), answers);
-    }
-    return answers;
+    std::string failure;
+    return run_catalogue(
+        [&](const std::string& tail, const std::string& keys) {
+            machine::MachineConfig config = folder::load_folder(copy);
+            config.fixed_clock = clock;
+            machine::Machine m(config);
+            const host::RunResult result = host::run_headless(m, probe_main, keys, tail);
+            PartRun run;
+            for (const host::Snapshot& s : result.snaps) run.screens.push_back(s.rows);
+            run.exit_status = result.exit_status;
+            run.restarted = result.reason == machine::EndReason::restart;
+            return run;
+        },
+        failure);
 }
 
 void make_probe_folder(const fs::path& dir) {

@@ -1,135 +1,68 @@
 // The engines qemu and bochs: the folder's PC in the emulator (its drives
 // as IDE disks at their geometry, its clock, its printer; for Bochs a copy
 // of its CMOS) booting the boot diskette, whose test mode over COM1 takes
-// the key script one key at a time and sends the screens back. The
-// diskette runs the user's .COM files: the same programs a person runs.
+// the keys one at a time and sends the screens back. The diskette runs the
+// user's .COM files: the same programs a person runs.
+#include <unistd.h>
+
 #include <fstream>
 
-#include "platform/dos/script_link.h"
+#include "bootdisk/link_protocol.h"
 #include "tools/pcmachine/emulators/boot_emulators.h"
 #include "tools/pcmachine/emulators/boot_script.h"
 #include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/com1_starter.h"
 #include "tools/pcmachine/emulators/engine.h"
+#include "tools/pcmachine/emulators/run_files.h"
 
 namespace pcmachine {
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace dos = platform::dos;
 
 // The longest the emulator may stay silent: a Surface Analysis of a large
 // drive sends nothing until it asks for a key.
 constexpr std::chrono::minutes step_limit{20};
 
-std::vector<uint8_t> read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 using CmosWrites = std::vector<std::pair<uint8_t, uint8_t>>;
-
-// The key script's records as keys and snapshots again, and the CMOS
-// registers it starts with.
-std::vector<host::KeyItem> items_of(const std::vector<uint8_t>& script, CmosWrites& cmos) {
-    std::vector<host::KeyItem> items;
-    for (size_t at = 0; at + dos::script_record_size <= script.size(); at += dos::script_record_size) {
-        const uint8_t* r = script.data() + at;
-        host::KeyItem item;
-        if (r[0] == 'M') {
-            cmos.emplace_back(r[1], r[2]);
-            continue;
-        }
-        if (r[0] == 'K') {
-            item.key.ascii = r[1];
-            item.key.scan = r[2];
-            item.key.ctrl_break = r[3] != 0;
-        } else if (r[0] == 'S') {
-            item.kind = host::KeyItem::Kind::snap;
-        } else {
-            continue;  // the clock: the emulator's own starts there
-        }
-        items.push_back(item);
-    }
-    return items;
-}
-
-uint8_t hex_digit(char c) { return uint8_t(c <= '9' ? c - '0' : c - 'A' + 10); }
-
-// A run's screens as the test copy's screen records.
-std::vector<uint8_t> screen_records(const host::RunResult& r) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < r.snaps.size(); ++i) {
-        const host::Snapshot& s = r.snaps[i];
-        const bool last = i + 1 == r.snaps.size();
-        std::vector<uint8_t> rec(dos::screen_record_size, 0);
-        rec[0] = last ? 'E' : 'S';
-        rec[1] = uint8_t(s.mode);
-        rec[2] = uint8_t(s.cursor_row);
-        rec[3] = uint8_t(s.cursor_col);
-        if (last) {
-            switch (r.reason) {
-            case machine::EndReason::dos_exit: rec[4] = uint8_t(dos::End::exit); break;
-            case machine::EndReason::keys_exhausted: rec[4] = uint8_t(dos::End::keys_ran_out); break;
-            case machine::EndReason::restart: rec[4] = uint8_t(dos::End::restart); break;
-            case machine::EndReason::ctrl_break: rec[4] = uint8_t(dos::End::interrupted); break;
-            }
-            rec[5] = uint8_t(r.exit_status);
-        }
-        for (size_t row = 0; row < 25; ++row)
-            for (size_t col = 0; col < 80; ++col) {
-                uint8_t* cell = &rec[dos::screen_header_size + 2 * (row * 80 + col)];
-                cell[0] = uint8_t(s.raw_rows[row][col]);
-                cell[1] = uint8_t(hex_digit(s.attrs[row][2 * col]) << 4 | hex_digit(s.attrs[row][2 * col + 1]));
-            }
-        out.insert(out.end(), rec.begin(), rec.end());
-    }
-    return out;
-}
-
-std::array<uint8_t, 64> folder_cmos(const EngineRun& run) {
-    const std::vector<uint8_t> bytes = read_file(run.cmos);
-    if (bytes.size() < 64) throw EngineError{run.cmos.string() + " is not a 64-byte CMOS image"};
-    std::array<uint8_t, 64> cmos{};
-    std::copy(bytes.begin(), bytes.begin() + 64, cmos.begin());
-    return cmos;
-}
 
 class BootDiskette : public Engine {
 public:
     bool sets_printer_state() const override { return false; }
     bool boots_diskette() const override { return true; }
+    size_t longest_tail() const override { return bootlink::longest_tail; }
 
-    EngineResult run_scripted(const EngineRun& run) override {
+    host::RunResult run_scripted(const EngineStart& run, const std::vector<host::KeyItem>& items) override {
         need(program_name());
         const std::string file = boot_program_file(run.program.filename().string());
         if (file.empty()) throw EngineError{run.program.string() + " is not on the boot diskette"};
         const EmulatorFiles files = prepare(run);
         const fs::path log = run.work / (name() + ".log");
-        host::RunResult result;
-        std::optional<std::array<uint8_t, 64>> cmos_after;
         try {
             std::unique_ptr<BootLink> link = start(run, files, log);
-            CmosWrites cmos;
-            const std::vector<host::KeyItem> items = items_of(run.script, cmos);
+            run.started();
+            link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit(),
+                                limit_text(scripted_run_limit()));
             std::array<uint8_t, 64> at_restart{};
-            result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos);
-            if (run.write && cmos_read_back()) {
+            host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos_writes(run));
+            if (run.cmos_back && cmos_read_back()) {
                 if (result.reason == machine::EndReason::restart) {
-                    cmos_after = at_restart;
+                    run.cmos_back(at_restart);
                 } else {
                     // The diskette asks for a key after the program's end too.
                     link->expect(BootEvent::Kind::key, step_limit);
                     link->ask_cmos();
-                    cmos_after = link->expect(BootEvent::Kind::cmos, step_limit).cmos;
+                    run.cmos_back(link->expect(BootEvent::Kind::cmos, step_limit).cmos);
                 }
             }
+            link.reset();
+            finish(run, files);
+            return result;
         } catch (const BootLinkError& e) {
             finish(run, files);
-            return {{}, e.message + "\n" + log_tail(log, 10), std::nullopt};
+            throw EngineFailure{e.emulator_ended ? name() + " ended before the program did" : e.message, log_tail(log, 10)};
         }
-        finish(run, files);
-        return {screen_records(result), "", cmos_after};
     }
 
 protected:
@@ -137,26 +70,31 @@ protected:
     // Whether a --write run reads the CMOS back over COM1 at its end, for
     // an emulator that keeps it in no file.
     virtual bool cmos_read_back() const { return false; }
-    virtual std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
-                                                  const fs::path& log) = 0;
+    virtual std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) = 0;
+    // The folder's registers that the diskette writes into the machine's CMOS.
+    virtual CmosWrites cmos_writes(const EngineStart&) const { return {}; }
     // After the emulator stopped: what it printed, where the folder keeps it.
-    virtual void finish(const EngineRun&, const EmulatorFiles&) {}
+    virtual void finish(const EngineStart&, const EmulatorFiles&) {}
 
     // The run's program and tail for the diskette's menu to start; a
     // program not on the diskette opens coprotest's entry.
-    static BootStarter starter(const EngineRun& run) {
+    static BootStarter starter(const EngineStart& run) {
         const char key = boot_menu_key(boot_program_file(run.program.filename().string()));
-        return BootStarter(key ? key : '3', run.tail);
+        return BootStarter(key ? key : bootlink::tail_key, run.tail);
     }
 
     // The emulator in the person's terminal, opening on the program.
-    int run_in_terminal(const EngineRun& run, const std::vector<std::string>& argv) {
+    int run_in_terminal(const EngineStart& run, const std::vector<std::string>& argv) {
         if (!::isatty(1)) throw EngineError{name() + " shows the PC in the terminal; standard output is no terminal"};
-        ProcessCommand command;
-        command.argv = argv;
-        command.argv[0] = find_on_path(argv[0]).string();
+        ChildCommand command = child_command(name(), argv);
         command.directory = run.work;
-        return run_process(command, [] { return false; }, std::chrono::hours(24 * 365));
+        command.terminal_input = true;  // a person types on it
+        command.keep = run.keep_open;
+        Child emulator(command);
+        run.started();
+        while (!emulator.wait(std::chrono::hours(1))) {
+        }
+        return emulator.status();
     }
 
     static void need(const std::string& program) {
@@ -167,7 +105,7 @@ protected:
     }
 
     // The diskette from the .COM folder (the caller saw it there), and the run's copies.
-    static EmulatorFiles prepare(const EngineRun& run) {
+    static EmulatorFiles prepare(const EngineStart& run) {
         EmulatorFiles files;
         for (const EngineDrive& d : run.drives) files.drive_images[d.index] = d.image;
         files.printer_output = run.printer_output;
@@ -177,41 +115,51 @@ protected:
         files.bochs_cmos = run.work / "cmos-bochs.bin";
         return files;
     }
+
+    ChildCommand headless(const EngineStart& run, const std::vector<std::string>& argv, const fs::path& log) const {
+        ChildCommand command = child_command(name(), argv, log);
+        command.directory = run.work;
+        command.keep = run.keep_open;
+        return command;
+    }
 };
 
 class Qemu : public BootDiskette {
 public:
     std::string name() const override { return "qemu"; }
-    // QEMU loads no CMOS image: the diskette writes the folder's registers.
-    bool cmos_through_program() const override { return true; }
 
-    int run_for_person(const EngineRun& run) override {
+    int run_for_person(const EngineStart& run) override {
         need(program_name());
         const EmulatorFiles files = prepare(run);
         const BootStarter com1 = starter(run);
-        return run_in_terminal(run,
-                               qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, false, com1.device()));
+        return run_in_terminal(run, qemu_boot_command(*run.config, run.cmos, files, run.clock, false, com1.device()));
     }
 
 protected:
     std::string program_name() const override { return qemu_program; }
     bool cmos_read_back() const override { return true; }
-    std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
-                                          const fs::path& log) override {
+    std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) override {
         return std::make_unique<BootLink>(
-            qemu_boot_command(*run.config, folder_cmos(run), files, run.clock, true), log);
+            headless(run, qemu_boot_command(*run.config, run.cmos, files, run.clock, true), log));
+    }
+    // QEMU loads no CMOS image: the diskette writes the folder's registers.
+    CmosWrites cmos_writes(const EngineStart& run) const override {
+        CmosWrites writes;
+        for (uint8_t reg = 0; reg < bootlink::cmos_registers; ++reg)
+            if (bootlink::cmos_writable(reg)) writes.emplace_back(reg, run.cmos[reg]);
+        return writes;
     }
 };
 
 class Bochs : public BootDiskette {
 public:
     std::string name() const override { return "bochs"; }
-    bool cmos_through_program() const override { return false; }  // it loads the copy
 
-    int run_for_person(const EngineRun& run) override {
+    int run_for_person(const EngineStart& run) override {
         need(program_name());
         const EmulatorFiles files = prepare(run);
         const BootStarter com1 = starter(run);
+        note_image_locks(run);
         const int status =
             run_in_terminal(run, bochs_boot_command(write_config(run, files, com1.device()), commands(run)));
         finish(run, files);
@@ -220,36 +168,46 @@ public:
 
 protected:
     std::string program_name() const override { return "bochs"; }
-    std::unique_ptr<BootLink> start(const EngineRun& run, const EmulatorFiles& files,
-                                          const fs::path& log) override {
-        return std::make_unique<BootLink>(
-            [&](const std::string& device) {
-                return bochs_boot_command(write_config(run, files, device), commands(run));
-            },
-            log);
+    std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) override {
+        note_image_locks(run);
+        return std::make_unique<BootLink>([&](const std::string& device) {
+            return headless(run, bochs_boot_command(write_config(run, files, device), commands(run)), log);
+        });
     }
     // Bochs empties its printer file when it starts: its bytes are added
-    // to the folder's printer output afterwards.
-    void finish(const EngineRun& run, const EmulatorFiles& files) override {
-        const std::vector<uint8_t> printed = read_file(files.bochs_printer_output);
+    // to the folder's printer output afterwards. The lock files it made
+    // beside the images go: Bochs leaves them when it is ended.
+    void finish(const EngineStart& run, const EmulatorFiles& files) override {
+        remove_made_outside(run.work);
+        const std::vector<uint8_t> printed = read_bounded(files.bochs_printer_output, printed_bound);
         if (printed.empty() || run.printer_output.empty()) return;
         std::ofstream out(run.printer_output, std::ios::binary | std::ios::app);
         out.write(reinterpret_cast<const char*>(printed.data()), std::streamsize(printed.size()));
     }
 
 private:
-    static fs::path commands(const EngineRun& run) {
+    // More than any run prints: diskprep's longest printout is a few KB.
+    static constexpr uint64_t printed_bound = 16 << 20;
+
+    // Bochs locks an image by a file NAME.lock beside it; one that is not
+    // there yet is noted as this run's, so that it goes at the end (or with
+    // the scratch folder of a killed run).
+    static void note_image_locks(const EngineStart& run) {
+        for (const EngineDrive& d : run.drives)
+            if (!d.is_copy) note_made_outside(run.work, fs::path(d.image.string() + ".lock"));
+    }
+
+    static fs::path commands(const EngineStart& run) {
         const fs::path p = run.work / "bochs.rc";
         std::ofstream(p) << "c\n";
         return p;
     }
-    static fs::path write_config(const EngineRun& run, const EmulatorFiles& files, const std::string& serial) {
-        const std::array<uint8_t, 64> cmos = folder_cmos(run);
-        const std::array<uint8_t, 128> image = bochs_cmos(*run.config, cmos, true);
+    static fs::path write_config(const EngineStart& run, const EmulatorFiles& files, const std::string& serial) {
+        const std::array<uint8_t, 128> image = bochs_cmos(*run.config, run.cmos, true);
         std::ofstream(files.bochs_cmos, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 128);
         const fs::path config = run.work / "bochsrc";
         std::ofstream out(config);
-        out << bochs_boot_config(*run.config, cmos, files, run.clock, serial, run.work / "bochs.log", BochsBios::bochs);
+        out << bochs_boot_config(*run.config, run.cmos, files, run.clock, serial, run.work / "bochs.log", BochsBios::bochs);
         if (!out) throw EngineError{"cannot write " + config.string()};
         return config;
     }

@@ -1,7 +1,8 @@
 #include "tools/pcmachine/emulators/boot_script.h"
 
-#include "host/cp437.h"
+#include "folder/escaped.h"
 #include "host/exit_status.h"
+#include "host/snapshot.h"
 
 namespace pcmachine {
 
@@ -35,22 +36,7 @@ char boot_menu_key(std::string_view file) {
 }
 
 host::Snapshot snapshot_of(const BootScreen& screen, std::string_view when) {
-    static const char hex[] = "0123456789ABCDEF";
-    host::Snapshot s;
-    s.when = when;
-    for (size_t r = 0; r < 25; ++r) {
-        for (size_t c = 0; c < 80; ++c) {
-            const uint8_t ch = screen.page[2 * (r * 80 + c)], attr = screen.page[2 * (r * 80 + c) + 1];
-            s.rows[r] += host::cp437_glyph(ch);
-            s.raw_rows[r] += char(ch);
-            s.attrs[r] += hex[attr >> 4];
-            s.attrs[r] += hex[attr & 15];
-        }
-    }
-    s.cursor_row = screen.row;
-    s.cursor_col = screen.col;
-    s.mode = screen.mode;
-    return s;
+    return host::snapshot_from_cells(when, screen.page.data(), screen.row, screen.col, screen.mode);
 }
 
 host::RunResult run_boot_script(BootLink& link, const std::string& program_file, std::string_view tail,
@@ -76,7 +62,7 @@ host::RunResult run_boot_script(BootLink& link, const std::string& program_file,
         type(host::keystroke_for_byte('\r'));
     }
     BootEvent started = link.expect(Kind::run, step_limit);
-    if (started.text != program_file) throw BootLinkError{"the diskette started " + started.text};
+    if (started.text != program_file) throw BootLinkError{"the diskette started " + folder::escaped(started.text)};
 
     host::RunResult result;
     size_t next = 0;

@@ -38,9 +38,9 @@ std::vector<uint8_t> script_records(const ScriptStart& start, const std::vector<
     return out;
 }
 
-bool has_end_record(const std::vector<uint8_t>& bytes) {
-    for (size_t at = 0; at + dos::screen_record_size <= bytes.size(); at += dos::screen_record_size)
-        if (bytes[at] == 'E') return true;
+bool end_record_in(const std::vector<uint8_t>& bytes, size_t& looked) {
+    for (; looked + dos::screen_record_size <= bytes.size(); looked += dos::screen_record_size)
+        if (bytes[looked] == 'E') return true;
     return false;
 }
 
@@ -49,6 +49,10 @@ ScreenRun read_screen_records(const std::vector<uint8_t>& bytes) {
     for (size_t at = 0; at + dos::screen_record_size <= bytes.size() && !run.ended; at += dos::screen_record_size) {
         const uint8_t* r = bytes.data() + at;
         const bool end = r[0] == 'E';
+        if (!end && r[0] != 'S') {
+            run.garbled = true;
+            return run;
+        }
         run.snaps.push_back(
             host::snapshot_from_cells(end ? "end" : "snap", r + dos::screen_header_size, r[2], r[3], r[1]));
         if (!end) continue;
@@ -56,16 +60,25 @@ ScreenRun read_screen_records(const std::vector<uint8_t>& bytes) {
         run.stack_used = unsigned(r[6] | r[7] << 8);
         run.stack_need = unsigned(r[8] | r[9] << 8);
         switch (dos::End(r[4])) {
-        case dos::End::exit: run.exit_status = r[5]; break;
+        case dos::End::exit:
+            run.reason = machine::EndReason::dos_exit;
+            run.exit_status = r[5];
+            break;
         case dos::End::keys_ran_out:
+            run.reason = machine::EndReason::keys_exhausted;
             run.exit_status = host::exit_keys_exhausted;
             run.message = "no keys left while the program waited for one\n";
             break;
         case dos::End::restart:
+            run.reason = machine::EndReason::restart;
             run.exit_status = 0;
             run.message = host::restart_message();
             break;
-        case dos::End::interrupted: run.exit_status = host::exit_break; break;
+        case dos::End::interrupted:
+            run.reason = machine::EndReason::ctrl_break;
+            run.exit_status = host::exit_break;
+            break;
+        default: run.garbled = true;
         }
     }
     return run;

@@ -1,4 +1,4 @@
-// The two streams between `pcmachine run` and a test copy of a program
+// The two streams between the DOSBox engine and a test copy of a program
 // (their layout is platform/dos/script_link.h): the key script as records,
 // and the screen records back as snapshots and the way the run ended.
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/keys.h"
+#include "machine/host_link.h"
 #include "host/snapshot.h"
 
 namespace pcmachine {
@@ -25,6 +26,8 @@ std::vector<uint8_t> script_records(const ScriptStart& start, const std::vector<
 struct ScreenRun {
     std::vector<host::Snapshot> snaps;  // each <snap>, then the final screen
     bool ended = false;                 // the end record came
+    bool garbled = false;               // a record of no known kind, or an end of no known way
+    machine::EndReason reason = machine::EndReason::dos_exit;
     int exit_status = 0;                // as the programs' own
     std::string message;                // for standard error, as the programs say it
     unsigned stack_used = 0;            // by the end: what the run used, and what the
@@ -34,7 +37,8 @@ struct ScreenRun {
 // Reads the screen records: whole records only, the end record last.
 ScreenRun read_screen_records(const std::vector<uint8_t>& bytes);
 
-// Whether the bytes hold a whole end record (the run is over).
-bool has_end_record(const std::vector<uint8_t>& bytes);
+// Whether the whole records from `looked` on hold the end record (the run
+// is over); `looked` moves past the records looked at.
+bool end_record_in(const std::vector<uint8_t>& bytes, size_t& looked);
 
 }  // namespace pcmachine
