@@ -3,8 +3,8 @@
 # fenced block that follows a line "Examples...:", in a fresh working
 # folder, with the programs of BIN_DIR on PATH and a default machine of our own
 # that no example may change. An example that needs an emulator is skipped,
-# saying so, where that emulator is not installed or cannot run (exit
-# status 69: a build without the DOS programs, say).
+# saying so, where that emulator is not installed or the build made no DOS
+# programs to run on it (the sanitizer build makes none).
 # usage: examples.sh BIN_DIR FILE...
 set -eu
 bin=$(cd "$1" && pwd)
@@ -31,13 +31,13 @@ for file in "$@"; do
       echo "examples: skipped (no $need installed): $example"
       continue
     fi
+    if [ -n "$need" ] && [ ! -d "$bin/../share/pcmaint/dos" ]; then
+      echo "examples: skipped (this build made no DOS programs): $example"
+      continue
+    fi
     status=0
     (cd "$tmp/work" && PATH="$bin:$PATH" PCMAINT_MACHINE="$tmp/default" sh -c "$example" \
        </dev/null >"$tmp/out" 2>"$tmp/err") || status=$?
-    if [ -n "$engine" ] && [ "$status" = 69 ]; then
-      echo "examples: skipped ($(cat "$tmp/err")): $example"
-      continue
-    fi
     [ "$status" = 0 ] || fail "$(basename "$file"): '$example' exits $status: $(cat "$tmp/err")"
     ran=$((ran + 1))
   done <"$tmp/examples"

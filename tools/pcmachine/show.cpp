@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "folder/cmos_image.h"
+#include "folder/escaped.h"
 #include "folder/folder.h"
 #include "machine/clock.h"
 #include "folder/drive_files.h"
@@ -189,7 +190,8 @@ int show_command(const Args& args) {
                  "format writes them\n";
         if (f.image_change == machine::ImageChange::changed) o << "  " << folder::outside_write_note(c, d) << "\n";
         if (const std::string w = machine::emulator_writer(d.track_store); !w.empty())
-            o << "  image written by an emulator (" << w << "): it may hold formats these tracks do not show\n";
+            o << "  image written by an emulator (" << folder::escaped(w)
+              << "): it may hold formats these tracks do not show\n";
         for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";
     }
     for (const std::string& lock : stale_locks(c))
