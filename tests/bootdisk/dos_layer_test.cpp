@@ -9,7 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "host/boot_link.h"
+#include "tools/pcmachine/emulators/com1_link.h"
+#include "tools/pcmachine/emulators/com1_starter.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -18,8 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host::BootEvent;
-using host::BootLink;
+using pcmachine::BootEvent;
+using pcmachine::BootLink;
 using Kind = BootEvent::Kind;
 
 constexpr std::chrono::seconds limit{30};
@@ -121,7 +122,7 @@ std::string row_through_monitor(BootLink& monitor, const fs::path& dir, int row,
 TEST(DosLayerForAPerson, CtrlBreakReadThroughTheBiosEndsTheProgramAtTheRead) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
-    host::BootStarter com1('3', "break-at-read");
+    pcmachine::BootStarter com1('3', "break-at-read");
     BootLink monitor(qemu(testsupport::built_file("dos/pcmaint-probe.img"), com1.device(), "stdio"),
                      dir.path() / "qemu.log");
     ASSERT_EQ(row_through_monitor(monitor, dir.path(), 22, "08h:"), "08h:");
