@@ -5,11 +5,14 @@
 // diskette runs the user's .COM files: the same programs a person runs.
 #include <fstream>
 
+#include "folder/escaped.h"
 #include "host/boot_script.h"
 #include "platform/dos/script_link.h"
 #include "tools/pcmachine/boot_emulators.h"
 #include "tools/pcmachine/engines/engine.h"
 #include "tools/pcmachine/engines/process.h"
+#include "tools/pcmachine/engines/run_signals.h"
+#include "tools/pcmachine/engines/saved_terminal.h"
 
 namespace pcmachine {
 
@@ -95,6 +98,19 @@ std::array<uint8_t, 64> folder_cmos(const EngineRun& run) {
     return cmos;
 }
 
+// An emulator's words, each line with its control characters escaped.
+std::string escaped_lines(const std::string& text) {
+    std::string out;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t to = text.find('\n', from);
+        if (to == std::string::npos) to = text.size();
+        out += folder::escaped(std::string_view(text).substr(from, to - from)) + "\n";
+        from = to + 1;
+    }
+    return out;
+}
+
 class BootDiskette : public Engine {
 public:
     bool sets_printer_state() const override { return false; }
@@ -134,14 +150,31 @@ protected:
         return host::BootStarter(key ? key : '3', run.tail);
     }
 
-    // The emulator in the person's terminal, opening on the program.
+    // The emulator in the person's terminal, opening on the program: its
+    // keys are the terminal's. 0 when it ended of itself (the PC switched
+    // off), -1 when a signal to pcmachine ended it; an emulator that failed
+    // or was killed is an EngineError with its last words.
     int run_in_terminal(const EngineRun& run, const std::vector<std::string>& argv) {
         if (!::isatty(1)) throw EngineError{name() + " shows the PC in the terminal; standard output is no terminal"};
         ProcessCommand command;
         command.argv = argv;
         command.argv[0] = find_on_path(argv[0]).string();
         command.directory = run.work;
-        return run_process(command, [] { return false; }, std::chrono::hours(24 * 365));
+        command.terminal = true;
+        command.log = run.work / (name() + ".err");
+        int status = 0;
+        {
+            SavedTerminal terminal;
+            status = run_process(command, [] { return RunSignals::caught() != 0; }, std::chrono::hours(24 * 365));
+            if (status > 128) terminal.tidy_screen();
+        }
+        if (status == -1 || status == 0) return status;
+        const std::string said = escaped_lines(log_tail(command.log, 10));
+        throw EngineError{name() + " ended with " +
+                              (status > 128 ? "signal " + std::to_string(status - 128)
+                                            : "exit status " + std::to_string(status)) +
+                              (said.empty() ? "" : "\n" + said.substr(0, said.size() - 1)),
+                          true};
     }
 
     static void need(const std::string& program) {
@@ -192,14 +225,11 @@ public:
     std::string name() const override { return "bochs"; }
     bool cmos_through_program() const override { return false; }  // it loads the copy
 
-    int run_for_person(const EngineRun& run) override {
-        need(program_name());
-        const EmulatorFiles files = prepare(run);
-        const host::BootStarter com1 = starter(run);
-        const int status =
-            run_in_terminal(run, bochs_boot_command(write_config(run, files, com1.device()), commands(run)));
-        finish(run, files);
-        return status;
+    // Debian's Bochs keeps the terminal for its debugger, and its term
+    // display draws nothing there: a person is sent to QEMU.
+    int run_for_person(const EngineRun&) override {
+        throw EngineError{"bochs cannot show the PC in a terminal (its debugger holds it): use --engine qemu, "
+                          "or give --keys to run bochs headless"};
     }
 
 protected:

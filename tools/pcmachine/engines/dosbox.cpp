@@ -9,6 +9,7 @@
 
 #include "tools/pcmachine/engines/engine.h"
 #include "tools/pcmachine/engines/process.h"
+#include "tools/pcmachine/engines/run_signals.h"
 #include "tools/pcmachine/run/records.h"
 
 namespace pcmachine {
@@ -72,7 +73,7 @@ public:
         command.argv = {dosbox.string(), "-conf", conf.string()};
         command.env = {"HOME=" + run.work.string()};
         command.directory = run.work;
-        return run_process(command, [] { return false; }, std::chrono::hours(24 * 365));
+        return run_process(command, [] { return RunSignals::caught() != 0; }, std::chrono::hours(24 * 365));
     }
 
 private:

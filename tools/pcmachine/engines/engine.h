@@ -47,6 +47,7 @@ struct EngineResult {
 // A failure of the engine itself (not installed, ended too early).
 struct EngineError {
     std::string message;
+    bool emulator_failed = false;  // it ran, and failed or was killed: not a run that could not start
 };
 
 class Engine {
@@ -68,7 +69,8 @@ public:
     // emulator ended. Throws EngineError.
     virtual EngineResult run_scripted(const EngineRun& run) = 0;
     // Opens the emulator for a person with the user's copy; gives the
-    // emulator's exit status. Throws EngineError, also when there is no
+    // emulator's exit status, or -1 when a signal to pcmachine
+    // (RunSignals) ended it. Throws EngineError, also when there is no
     // display, saying so.
     virtual int run_for_person(const EngineRun& run) = 0;
 };

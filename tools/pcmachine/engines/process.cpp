@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,15 +68,20 @@ int run_process(const ProcessCommand& command, const std::function<bool()>& done
         log_fd = ::open(command.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (log_fd < 0) throw EngineError{command.log.string() + ": " + std::strerror(errno)};
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) throw EngineError{std::string("cannot start ") + args[0] + ": " + std::strerror(errno)};
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
         if (log_fd >= 0) {
-            ::dup2(log_fd, 1);
+            if (!command.terminal) ::dup2(log_fd, 1);
             ::dup2(log_fd, 2);
         }
-        const int null_fd = ::open("/dev/null", O_RDONLY);
-        if (null_fd >= 0) ::dup2(null_fd, 0);
+        if (!command.terminal) {
+            const int null_fd = ::open("/dev/null", O_RDONLY);
+            if (null_fd >= 0) ::dup2(null_fd, 0);
+        }
         if (!command.directory.empty() && ::chdir(command.directory.c_str()) != 0) ::_exit(127);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

@@ -20,6 +20,7 @@
 #include "tools/pcmachine/dos_files.h"
 #include "tools/pcmachine/emulator_args.h"
 #include "tools/pcmachine/engines/engine.h"
+#include "tools/pcmachine/engines/run_signals.h"
 #include "tools/pcmachine/pcmachine.h"
 #include "tools/pcmachine/run/records.h"
 
@@ -216,6 +217,10 @@ int run_command(const Args& args) {
         }
     }
 
+    // A person's run ends on these signals as on its own end: the emulator
+    // ended, the terminal given back, the scratch folder removed.
+    std::optional<RunSignals> signals;
+    if (for_person) signals.emplace();
     try {
         ScratchDir scratch;
         EngineRun run;
@@ -255,7 +260,14 @@ int run_command(const Args& args) {
         }
         engine->check_drives(run.drives);
         if (o.write) mark_written_by_emulator(config, engine->name());
-        if (for_person) return engine->run_for_person(run);
+        if (for_person) {
+            const int status = RunSignals::caught() ? -1 : engine->run_for_person(run);
+            if (const int sig = RunSignals::caught()) {
+                std::cerr << "pcmachine: the run was ended by signal " << sig << "\n";
+                return 128 + sig;
+            }
+            return status;
+        }
         const EngineResult result = engine->run_scripted(run);
         const ScreenRun screens = read_screen_records(result.screens);
         if (o.screen) {
@@ -282,7 +294,7 @@ int run_command(const Args& args) {
         return screens.exit_status;
     } catch (const EngineError& e) {
         std::cerr << "pcmachine: " << e.message << "\n";
-        return exit_unavailable;
+        return e.emulator_failed ? exit_software : exit_unavailable;
     }
 }
 
