@@ -14,6 +14,7 @@ tmp=$(mktemp -d)
 sock=$tmp/tmux.sock
 cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
+trap "exit 1" INT TERM HUP
 fail() {
   echo "person_run: $*" >&2
   echo "--- the pane:" >&2
@@ -39,10 +40,11 @@ wait_for() {
 keys() { tmux -S "$sock" send-keys -t person "$@"; }
 
 # start NAME [ENGINE]: stty before, the run (its pid in NAME.pid, its
-# standard error in NAME.err), its status and stty after.
+# standard error in NAME.err), its status and stty after, then DONE-NAME
+# (typed split, so that only its output shows it whole).
 start() {
   rm -f "$tmp/$1.status"
-  keys "clear; stty -a > $tmp/$1.before; sh -c 'echo \$\$ > $tmp/$1.pid; exec $pcmachine run $tmp/pc --engine ${2:-qemu} diskprep 2> $tmp/$1.err'; echo \$? > $tmp/$1.status; stty -a > $tmp/$1.after; clear; echo DONE-$1" Enter
+  keys "clear; stty -a > $tmp/$1.before; sh -c 'echo \$\$ > $tmp/$1.pid; exec $pcmachine run $tmp/pc --engine ${2:-qemu} diskprep 2> $tmp/$1.err'; echo \$? > $tmp/$1.status; stty -a > $tmp/$1.after; clear; echo DO''NE-$1" Enter
 }
 # finish NAME STATUS: the run ended with STATUS, all as it was.
 finish() {
@@ -81,6 +83,42 @@ for sig in INT:130 TERM:143 HUP:129; do
   kill -"${sig%:*}" "$(cat "$tmp/${sig%:*}.pid")"
   finish "${sig%:*}" "${sig#*:}"
 done
+# QEMU dying under the run: exit status 70, its end named.
+start died
+wait_for "Enter your choice:"
+pkill -KILL -f "qemu-system-i386 .*$tmp/scratch"
+finish died 70
+[ "$(head -1 "$tmp/died.err")" = "pcmachine: qemu ended with signal 9" ] || fail "died: $(cat "$tmp/died.err")"
+
+# A SIGKILL of pcmachine takes QEMU with it, which gives the terminal back;
+# the scratch folder is left to the next run.
+start killed
+wait_for "Enter your choice:"
+kill -KILL "$(cat "$tmp/killed.pid")"
+wait_for "DONE-killed"
+n=0
+while pgrep -f "qemu-system-i386 .*$tmp/scratch" >/dev/null; do
+  n=$((n + 1)); [ $n -le 1200 ] || fail "killed: QEMU runs on after pcmachine"; sleep 0.1
+done
+keys "stty -a > $tmp/killed.later; echo LA''TER-killed" Enter
+wait_for "LATER-killed"
+cmp -s "$tmp/killed.before" "$tmp/killed.later" || fail "killed: the terminal changed"
+rm -rf "$tmp/scratch"/*
+
+# DOSBox's window for a person (SDL's dummy video here): a signal to
+# pcmachine ends it too.
+if command -v dosbox >/dev/null; then
+  keys "export DISPLAY=:0 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" Enter
+  start dosbox dosbox
+  n=0
+  while ! pgrep -f "dosbox -conf $tmp/scratch" >/dev/null; do
+    n=$((n + 1)); [ $n -le 1200 ] || fail "dosbox: no DOSBox started"; sleep 0.1
+  done
+  kill -TERM "$(cat "$tmp/dosbox.pid")"
+  finish dosbox 143
+  ! pgrep -f "dosbox -conf $tmp/scratch" >/dev/null || fail "dosbox: DOSBox runs on"
+fi
+
 # Bochs cannot show the PC in a terminal: one line, before anything starts.
 start bochs bochs
 finish bochs 69

@@ -1,7 +1,9 @@
 // The person's terminal (standard input) as it was before an emulator took
 // it: given back however the run ended, what was typed and not read
-// dropped, so that none of it reaches the shell.
+// dropped, so that none of it reaches the shell. A watcher process gives it
+// back too when pcmachine is killed outright.
 #pragma once
+#include <sys/types.h>
 #include <termios.h>
 
 namespace pcmachine {
@@ -19,6 +21,8 @@ public:
 private:
     bool saved_ = false;
     struct termios attrs_ = {};
+    int watch_ = -1;       // the watcher's pipe: it gives the terminal back once this closes
+    pid_t watcher_ = -1;
 };
 
 }  // namespace pcmachine
