@@ -86,6 +86,9 @@ rm "$work/at17d.random"
 sync "$work"/*/disk-c.img
 
 zero_write() { dd if=/dev/zero of="$1" bs=1M count="$(($(stat -c %s "$1") >> 20))" conv=notrunc status=none; }
+# track_write IMAGE SECTORS: zeros in one write call a track, as the AT
+# format's calls write them.
+track_write() { dd if=/dev/zero of="$1" bs=$(($2 * 512)) count=$((1024 * 16)) conv=notrunc status=none; }
 img() { echo "$work/$1/disk-c.img"; }
 
 echo "| work | pcmaint | peer | ratio |"
@@ -99,9 +102,14 @@ for s in 17 63; do
     "$diskprep" --machine "$work/at$s" --keys "$scan_keys" -- cat "$(img "at$s")"
 done
 for s in 17 63; do
-  row "AT unconditional format, $s sectors" "\`dd if=/dev/zero bs=1M conv=notrunc\`" "refill at$s" -- \
-    "$diskprep" --machine "$work/at$s" --keys "$unconditional_keys" -- zero_write "$(img "at$s")"
+  row "AT unconditional format, $s sectors" "\`dd if=/dev/zero bs=$((s * 512)) conv=notrunc\`" "refill at$s" -- \
+    "$diskprep" --machine "$work/at$s" --keys "$unconditional_keys" -- track_write "$(img "at$s")" "$s"
 done
+row "AT unconditional format after a \`cat\` of the image, 17 sectors" "the same \`dd bs=8704\`" \
+  "refill at17; cat \"\$(img at17)\" >/dev/null" -- \
+  "$diskprep" --machine "$work/at17" --keys "$unconditional_keys" -- track_write "$(img at17)" 17
+row "AT unconditional format of a formatted image, 17 sectors" "the same \`dd bs=8704\`" : -- \
+  "$diskprep" --machine "$work/at17" --keys "$unconditional_keys" -- track_write "$(img at17)" 17
 row "XT (FEh) unconditional format, 17 sectors" "the same \`dd\`" "refill xt17" -- \
   "$diskprep" --machine "$work/xt17" --keys "$unconditional_keys" -- zero_write "$(img xt17)"
 row "XT (FEh) conditional format, 17 sectors" "the same \`dd\`" "refill xt17" -- \

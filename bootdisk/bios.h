@@ -62,15 +62,25 @@ inline uint16_t resident_segment() {
     return cs;
 }
 
-// The BIOS data area.
+// The BIOS data area and the words of it that the diskette reads.
 constexpr uint16_t bda = 0x0040;
+constexpr uint16_t bda_com1_base = 0x00;     // COM1's I/O address, 0: none
+constexpr uint16_t bda_video_mode = 0x49;
+constexpr uint16_t bda_cursor_col = 0x50;    // page 0's cursor: column,
+constexpr uint16_t bda_cursor_row = 0x51;    // then row
+constexpr uint16_t bda_reset_vector = 0x67;  // offset, then segment: where the shutdown code sends the BIOS
+constexpr uint16_t bda_ticks = 0x6C;
+
+// The CMOS's index and data ports.
+constexpr uint16_t cmos_index = 0x70, cmos_data = 0x71;
+
 // The timer ticks since midnight (18.2 a second).
-inline uint16_t ticks() { return peekw(bda, 0x6C); }
+inline uint16_t ticks() { return peekw(bda, bda_ticks); }
 
 // CMOS register 0Fh, the shutdown code that the power-on entry reads.
 inline void set_shutdown_code(uint8_t code) {
-    outb(0x70, 0x0F);
-    outb(0x71, code);
+    outb(cmos_index, 0x0F);
+    outb(cmos_data, code);
 }
 
 }  // namespace bootdisk

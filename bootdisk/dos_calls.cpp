@@ -29,54 +29,39 @@ void set_al(uint8_t v) { int_frame.eax = (int_frame.eax & 0xFFFFFF00u) | v; }
 void set_ax(uint16_t v) { int_frame.eax = (int_frame.eax & 0xFFFF0000u) | v; }
 uint8_t dl() { return uint8_t(int_frame.edx); }
 
-// Function 0Ah on the caller's buffer at DS:DX, through a copy here.
-void buffered_input() {
-    const uint16_t seg = int_frame.ds, off = uint16_t(int_frame.edx);
-    uint8_t line[2 + 256];
-    line[0] = peek(seg, off);
-    line[1] = 0;
-    console().buffered_input(line);
-    if (line[0] == 0) return;
-    for (int i = 1; i < 2 + line[1] + 1; ++i) poke(seg, uint16_t(off + i), line[i]);
-}
+// 0Ah's copy of the caller's buffer: capacity, count, characters, CR.
+uint8_t line_copy[2 + 256];
 
-void dos_function(uint8_t function) {
-    Console& c = console();
-    switch (function) {
-    case 0x01:
-        set_al(c.read_char(true));
-        c.put_char(al());
-        break;
-    case 0x02:
-        c.check_break_waiting();
-        c.put_char(dl());
-        set_al(dl());
-        break;
-    case 0x06:
-        set_al(c.direct_io(dl()));
-        break;
-    case 0x07:
-    case 0x08:
-        set_al(c.read_char(function == 0x08));
-        break;
-    case 0x0A:
-        buffered_input();
-        break;
-    case 0x0B:
-        set_al(c.input_waiting(true) ? 0xFF : 0x00);
-        break;
-    case 0x0C: {
-        c.flush();
-        uint8_t then = al();
-        if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) dos_function(then);
-        break;
+// The resident's side of a DOS call: the caller's registers in the frame,
+// 0Ah's buffer at DS:DX through line_copy, nothing traced.
+struct FrameCall {
+    struct Note {
+        void dl(uint8_t) {}
+        void al(uint8_t) {}
+        void capacity(uint8_t) {}
+        void count(uint8_t) {}
+        void ret_al(uint8_t) {}
+    };
+
+    uint8_t ah() const { return bootdisk::ah(); }
+    uint8_t al() const { return bootdisk::al(); }
+    uint8_t dl() const { return bootdisk::dl(); }
+    void set_ah(uint8_t v) { int_frame.eax = (int_frame.eax & 0xFFFF00FFu) | uint32_t(v) << 8; }
+    void set_al(uint8_t v) { bootdisk::set_al(v); }
+    uint8_t* line() {
+        line_copy[0] = peek(int_frame.ds, uint16_t(int_frame.edx));
+        line_copy[1] = 0;
+        return line_copy;
     }
-    case 0x4C:
-        end_program(al());
-    default:
-        break;
+    // The count, the characters and the CR go back to the caller's buffer.
+    void line_done(uint8_t* filled) {
+        if (filled[0] == 0) return;
+        const uint16_t seg = int_frame.ds, off = uint16_t(int_frame.edx);
+        for (int i = 1; i < 2 + filled[1] + 1; ++i) poke(seg, uint16_t(off + i), filled[i]);
     }
-}
+    [[noreturn]] void end(uint8_t code) { end_program(code); }
+    Note note(uint8_t) { return {}; }
+};
 
 // INT 16h in the test mode: the entry stub passes only 00h, 01h, 10h and
 // 11h here; a script key is never waiting before it is asked for.
@@ -91,9 +76,11 @@ void key_function() {
 
 extern "C" void int_dispatch() {
     switch (int_frame.vector) {
-    case 0x21:
-        dos_function(ah());
+    case 0x21: {
+        FrameCall call;
+        console().call(call);
         break;
+    }
     case 0x20:
         end_program(0);
     case 0x16:

@@ -3,6 +3,7 @@
 #include "bootdisk/bios.h"
 #include "bootdisk/console.h"
 #include "bootdisk/context.h"
+#include "bootdisk/link_protocol.h"
 #include "bootdisk/power_off.h"
 #include "bootdisk/program.h"
 #include "bootdisk/test_link.h"
@@ -10,21 +11,14 @@
 namespace bootdisk {
 
 namespace {
+using bootlink::longest_tail;
+using Entry = bootlink::MenuEntry;
+constexpr const Entry (&entries)[bootlink::menu_entries] = bootlink::menu;
+
 Context menu_context;
 
-struct Entry {
-    char key;
-    const char* name;
-    const char* file;
-    const char* line;
-};
-
-constexpr Entry entries[] = {
-    {'1', "diskprep", "DISKPREP.COM", "   1   diskprep    prepare a fixed disk at the lowest level\r\n"},
-    {'2', "setup", "SETUP.COM", "   2   setup       the configuration in CMOS and the clock\r\n"},
-    {'3', "coprotest", "COPROTST.COM", "   3   coprotest   test the 80287 coprocessor\r\n"},
-    {'0', "switch off", nullptr, "   0   switch off  end the session and switch the PC off\r\n"},
-};
+// A blank, the run number, the terminating zero.
+constexpr int tail_size = 1 + longest_tail + 1;
 
 void clear_screen() {
     BiosRegs mode;
@@ -62,7 +56,7 @@ const Entry& choose() {
 // The run number, typed as DOS would take it after the program's name.
 void ask_tail(char* tail) {
     put_text(" Run number: ");
-    uint8_t line[2 + 80] = {80, 0};
+    uint8_t line[2 + bootlink::tail_line_size] = {bootlink::tail_line_size, 0};
     console().buffered_input(line);
     put_text("\n");
     int n = 0;
@@ -84,8 +78,8 @@ void report(const char* name, const char* text) {
 // After a program, a person sees its last screen until a key is pressed.
 void after_program(const Entry& e, const RunResult& result) {
     if (link_on()) {
-        if (result.outcome == Outcome::ended) link_event("END", nullptr, result.code);
-        if (result.outcome == Outcome::broken) link_event("BREAK");
+        if (result.outcome == Outcome::ended) link_event(bootlink::word_end, nullptr, result.code);
+        if (result.outcome == Outcome::broken) link_event(bootlink::word_break);
         link_screen();
         return;
     }
@@ -106,13 +100,14 @@ void start(const Entry& e, const char* tail) {
         problem = " is not on this diskette.";
         break;
     case Outcome::too_large:
-        problem = " is too large to run (64K at most).";
+        static_assert(largest_program == 63231);
+        problem = " is too large to run (63,231 bytes at most).";
         break;
     case Outcome::read_error:
         problem = " cannot be read from the diskette.";
         break;
     }
-    if (link_on()) link_event("ERROR", e.file);
+    if (link_on()) link_event(bootlink::word_error, e.file);
     show_menu();
     report(e.file, problem);
     put_text("\r\n Press a key for the menu.");
@@ -126,10 +121,10 @@ void run_menu() {
     if (const char picked = link_start_choice(picked_tail))
         for (const Entry& e : entries)
             if (e.key == picked && e.file) {
-                char tail[84] = {0};
-                if (e.key == '3' && picked_tail[0]) {
+                char tail[tail_size] = {0};
+                if (e.key == bootlink::tail_key && picked_tail[0]) {
                     tail[0] = ' ';
-                    for (int i = 0; picked_tail[i] && i < 80; ++i) tail[1 + i] = picked_tail[i];
+                    for (int i = 0; picked_tail[i] && i < longest_tail; ++i) tail[1 + i] = picked_tail[i];
                 }
                 start(e, tail);
             }
@@ -137,8 +132,8 @@ void run_menu() {
         show_menu();
         const Entry& e = choose();
         if (!e.file) power_off();
-        char tail[84] = {0};
-        if (e.key == '3') ask_tail(tail);
+        char tail[tail_size] = {0};
+        if (e.key == bootlink::tail_key) ask_tail(tail);
         start(e, tail);
     }
 }

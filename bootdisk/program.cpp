@@ -4,6 +4,7 @@
 #include "bootdisk/console.h"
 #include "bootdisk/context.h"
 #include "bootdisk/fat12.h"
+#include "bootdisk/link_protocol.h"
 #include "bootdisk/menu.h"
 #include "bootdisk/test_link.h"
 
@@ -49,8 +50,8 @@ void build_psp(uint16_t seg, const char* tail) {
 // test mode can send the screen before the machine restarts for real.
 void arm_restart() {
     uint32_t entry = uint32_t(uintptr_t(&restart_entry));
-    pokew(bda, 0x67, uint16_t(entry));
-    pokew(bda, 0x69, resident_segment());
+    pokew(bda, bda_reset_vector, uint16_t(entry));
+    pokew(bda, uint16_t(bda_reset_vector + 2), resident_segment());
     set_shutdown_code(0x0A);
 }
 }  // namespace
@@ -58,10 +59,8 @@ void arm_restart() {
 bool program_running() { return running; }
 
 RunResult run_program(const char* file, const char* tail) {
-    // Room for the program and its stack: the segment less the PSP and 2K.
-    constexpr uint16_t limit = 0xFFFF - 0x100 - 0x800;
     uint16_t size = 0;
-    switch (load_file(file, program_segment, 0x100, limit, size)) {
+    switch (load_file(file, program_segment, 0x100, largest_program, size)) {
     case LoadResult::loaded:
         break;
     case LoadResult::not_found:
@@ -74,7 +73,7 @@ RunResult run_program(const char* file, const char* tail) {
     build_psp(program_segment, tail);
     console().reset();
     ConsoleIo().flush_keys();
-    if (link_on()) link_event("RUN", file);
+    if (link_on()) link_event(bootlink::word_run, file);
     int back = context_save(&program_context);
     if (back == 0) {
         running = true;

@@ -8,6 +8,8 @@ namespace bootdisk {
 
 // The segment programs run in: 64K behind the resident's.
 constexpr uint16_t program_segment = 0x2000;
+// The largest .COM file: the segment less the PSP and 2K of stack.
+constexpr uint16_t largest_program = 0xFFFF - 0x100 - 0x800;
 
 enum class Outcome { ended, broken, not_found, too_large, read_error };
 

@@ -5,6 +5,7 @@
 #include "bootdisk/bios.h"
 #include "bootdisk/console.h"
 #include "bootdisk/fat12.h"
+#include "bootdisk/link_protocol.h"
 #include "bootdisk/menu.h"
 #include "bootdisk/test_link.h"
 
@@ -23,6 +24,24 @@ void set_vector(uint8_t n, void (*handler)()) {
     pokew(0, uint16_t(n * 4), uint16_t(uintptr_t(handler)));
     pokew(0, uint16_t(n * 4 + 2), resident_segment());
 }
+
+// Printer 0 initialized (17h function 01h) when its status shows a
+// time-out before anything was sent: a port that the BIOS left as it came
+// out of reset (QEMU's under SeaBIOS reads 91h until then), where an AT's
+// power-on test leaves it initialized and the programs' first status call
+// would find the printer "not attached".
+void ready_printer() {
+    constexpr uint16_t printer_ports = 0x08;
+    constexpr uint8_t time_out = 0x01;
+    if (peekw(bda, printer_ports) == 0) return;
+    BiosRegs status;
+    status.ax = 0x0200;
+    bios<0x17>(status);
+    if (!(status.ah() & time_out)) return;
+    BiosRegs init;
+    init.ax = 0x0100;
+    bios<0x17>(init);
+}
 }  // namespace
 
 extern "C" [[noreturn]] void resident_main(uint32_t boot_drive) {
@@ -36,6 +55,7 @@ extern "C" [[noreturn]] void resident_main(uint32_t boot_drive) {
     set_vector(0x1B, int1b_entry);
     set_vector(0x16, int16_entry);
     asm volatile("sti");
+    ready_printer();
     link_probe();
     run_menu();
 }
@@ -48,7 +68,7 @@ extern "C" [[noreturn]] void resident_main(uint32_t boot_drive) {
 extern "C" [[noreturn]] void restart_main() {
     set_shutdown_code(0x00);
     if (link_on()) {
-        link_event("RESTART");
+        link_event(bootlink::word_restart);
         link_screen();
         link_cmos();  // as the program left it, before the BIOS starts over
     }

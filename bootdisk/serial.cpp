@@ -10,7 +10,7 @@ constexpr uint8_t data_ready = 0x01, transmit_empty = 0x20;
 }  // namespace
 
 bool serial_open() {
-    base = peekw(bda, 0x00);
+    base = peekw(bda, bda_com1_base);
     if (base == 0) return false;
     outb(uint16_t(base + 1), 0x00);  // no interrupts
     outb(uint16_t(base + 3), 0x80);  // divisor latch

@@ -1,6 +1,7 @@
 #include "bootdisk/test_link.h"
 
 #include "bootdisk/bios.h"
+#include "bootdisk/link_protocol.h"
 #include "bootdisk/serial.h"
 
 // Read by the INT 16h stub.
@@ -9,9 +10,9 @@ uint8_t test_mode_on = 0;
 
 namespace bootdisk {
 
-namespace {
-constexpr uint8_t enq = 0x05, ack = 0x06;
+using namespace bootlink;
 
+namespace {
 void put_number(int n) {
     char digits[8];
     int count = 0;
@@ -25,15 +26,18 @@ void put_number(int n) {
 
 namespace {
 char start_choice = 0;
-char start_tail[80];
+char start_tail[longest_tail + 1];
 
-// 'P', the menu key, the tail, CR: the host picks the program for a person.
+// The menu key, the tail, CR after 'P': the host picks the program for a
+// person (the menu looks the key up). A tail longer than the menu's line
+// is cut there.
 void read_start() {
     uint8_t byte;
-    if (!serial_get(byte, 19) || byte < '1' || byte > '3') return;
+    if (!serial_get(byte, probe_ticks)) return;
     start_choice = char(byte);
     int n = 0;
-    while (serial_get(byte, 19) && byte != '\r' && n < int(sizeof start_tail) - 1) start_tail[n++] = char(byte);
+    while (serial_get(byte, probe_ticks) && byte != pick_end)
+        if (n < longest_tail) start_tail[n++] = char(byte);
     start_tail[n] = 0;
 }
 }  // namespace
@@ -46,9 +50,9 @@ void link_probe() {
     while (serial_get(byte, 1)) {
     }  // stale bytes from before a restart
     serial_put(enq);
-    if (!serial_get(byte, 19)) return;
+    if (!serial_get(byte, probe_ticks)) return;
     if (byte == ack) test_mode_on = 1;
-    if (byte == 'P') read_start();
+    if (byte == pick) read_start();
 }
 
 bool link_late_ack() {
@@ -77,61 +81,62 @@ void link_event(const char* word, const char* text, int number) {
         serial_put(' ');
         put_number(number);
     }
-    serial_put('\n');
+    serial_put(line_end);
 }
 
 void link_screen() {
-    uint8_t mode = peek(bda, 0x49);
-    uint8_t col = peek(bda, 0x50), row = peek(bda, 0x51);
-    serial_text("SCREEN ");
+    uint8_t mode = peek(bda, bda_video_mode);
+    uint8_t col = peek(bda, bda_cursor_col), row = peek(bda, bda_cursor_row);
+    serial_text(word_screen);
+    serial_put(' ');
     put_number(mode);
     serial_put(' ');
     put_number(row);
     serial_put(' ');
     put_number(col);
-    serial_put('\n');
+    serial_put(line_end);
     const uint16_t text = mode == 7 ? 0xB000 : 0xB800;
-    for (uint16_t i = 0; i < 4000; ++i) serial_put(peek(text, i));
+    for (uint16_t i = 0; i < screen_bytes; ++i) serial_put(peek(text, i));
 }
 
 // The 64 registers as the BIOS and the programs left them (bit 7 of the
 // index, the NMI mask, stays clear).
 void link_cmos() {
-    serial_text("CMOS\n");
-    for (uint8_t reg = 0; reg < 64; ++reg) {
-        outb(0x70, reg);
-        serial_put(inb(0x71));
+    serial_text(word_cmos);
+    serial_put(line_end);
+    for (uint8_t reg = 0; reg < cmos_registers; ++reg) {
+        outb(cmos_index, reg);
+        serial_put(inb(cmos_data));
     }
 }
 
 LinkKey link_key() {
     for (;;) {
-        serial_text("KEY\n");
+        serial_text(word_key);
+        serial_put(line_end);
         uint8_t kind = 0, ascii = 0, scan = 0;
         serial_get(kind);
         serial_get(ascii);
         serial_get(scan);
-        if (kind == 's') {
+        if (kind == answer_screen) {
             link_screen();
             continue;
         }
-        if (kind == 'c') {
+        if (kind == answer_cmos) {
             link_cmos();
             continue;
         }
-        if (kind == 'w') {
+        if (kind == answer_write_cmos) {
             // A register of the machine folder's CMOS, for an emulator that
-            // loads none; the clock's registers and the century (32h, and
-            // 37h, which some clocks take for it) stay the machine's, and
-            // so does the NMI bit.
-            if (ascii >= 0x0E && ascii < 0x40 && ascii != 0x32 && ascii != 0x37) {
-                outb(0x70, ascii);
-                outb(0x71, scan);
+            // loads none; the NMI bit stays clear.
+            if (cmos_writable(ascii)) {
+                outb(cmos_index, ascii);
+                outb(cmos_data, scan);
             }
             continue;
         }
         LinkKey k;
-        if (kind == 'b') {
+        if (kind == answer_break) {
             k.ctrl_break = true;
             return k;
         }

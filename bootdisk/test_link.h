@@ -1,22 +1,5 @@
-// The test mode over COM1. At start the resident sends ENQ (05h); a host
-// that answers ACK (06h) within a second turns the mode on. Then every
-// keystroke a program or the menu asks for is asked of the host, and the
-// screen goes out at the host's request, at a program's end and at a
-// restart. Lines from the diskette:
-//   KEY                  a keystroke is wanted; the host answers 3 bytes:
-//                        'k' ASCII scan (a key), 'b' 0 0 (Ctrl-Break),
-//                        's' 0 0 (send the screen, then ask again),
-//                        'c' 0 0 (send the CMOS, then ask again),
-//                        'w' register value (write a CMOS register,
-//                        0Eh-3Fh but the century in 32h and 37h, then
-//                        ask again)
-//   RUN NAME             a program starts
-//   END CODE | BREAK     a program ended (function 4Ch, or Ctrl-C/Break);
-//   RESTART              the power-on entry was called; a screen and the
-//                        CMOS follow
-//   ERROR TEXT           the menu could not start a program
-//   SCREEN MODE ROW COL  then the 4000 bytes of text page 0
-//   CMOS                 then registers 00h-3Fh
+// The test mode over COM1, the diskette's end of it; the protocol is
+// bootdisk/link_protocol.h.
 #pragma once
 #include <stdint.h>
 

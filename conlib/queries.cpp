@@ -12,10 +12,14 @@ uint8_t get_machine_model() {
     return model == 0xFB ? model_xt : model;  // every XT reads FEh
 }
 
-// The cylinder field wraps at 1024 as the 10 bits do.
+// Where the 10-bit field would wrap to 0 (a BIOS that reports 1023 as the
+// highest), it stays at 1023: a wrapped count would make the drive one of
+// a single cylinder.
 uint16_t count_from_highest(uint16_t packed) {
     using namespace platform::disk;
-    return uint16_t(pack_cylinder(uint16_t(cylinder_of(packed) + 1)) | sector_of(packed));
+    const uint16_t highest = cylinder_of(packed);
+    const uint16_t count = highest == max_cylinder ? highest : uint16_t(highest + 1);
+    return uint16_t(pack_cylinder(count) | sector_of(packed));
 }
 
 DriveGeometry get_drive_geometry(uint8_t drive) {

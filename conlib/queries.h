@@ -18,7 +18,8 @@ struct DriveGeometry {
     Flag flag;             // always clear
 };
 DriveGeometry get_drive_geometry(uint8_t drive);
-// Adds 1 to the 10-bit cylinder field of a packed word, sector bits kept.
+// Adds 1 to the 10-bit cylinder field of a packed word, sector bits kept;
+// 1023 stays 1023.
 uint16_t count_from_highest(uint16_t packed);
 
 Flag drive_installed(uint8_t drive);  // clear when installed

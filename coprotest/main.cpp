@@ -2,5 +2,5 @@
 #include "host/run.h"
 
 int main(int argc, char** argv) {
-    return host::run_program({"coprotest", coprotest_main, true}, argc, argv);
+    return host::run_program({"coprotest", coprotest_main, true, "test the 80287 coprocessor of a virtual AT"}, argc, argv);
 }

@@ -44,24 +44,12 @@ TrackPosition make_track(uint16_t cylinder, uint8_t head, uint8_t drive) {
 CylinderStep next_cylinder(uint16_t packed) {
     uint16_t cylinder = uint16_t(bios_to_cylinder(packed) + 1);
     bool end = cylinder == disk_state.cylinder_count;
-    return {with_first_sector(cylinder_to_bios(cylinder & 0x3FF)), end};
+    return {with_first_sector(cylinder_to_bios(cylinder & platform::disk::max_cylinder)), end};
 }
-
-bool is_read_hard_status(uint8_t status) {
-    switch (status) {
-    case 0x80: case 0x20: case 0x09: case 0x07: case 0xFF: case 0xAA:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool is_scan_hard_status(uint8_t status) { return status == 0x40 || is_read_hard_status(status); }
 
 DiskResult read_track(TrackPosition t, uint8_t sectors) {
-    // track_buffer holds 25 sectors: a longer track is read 25 sectors at a
-    // time from sector 1, 26, 51, each call into the start of the buffer.
-    // The read fails with the first call that fails.
+    // A track longer than track_buffer is read a buffer at a time, each
+    // call into its start; the read fails with the first call that fails.
     uint8_t sector = first_sector;
     uint8_t left = sectors;
     DiskResult result{false, 0};

@@ -6,14 +6,14 @@
 
 #include "conlib/flag.h"
 #include "diskprep/disk_state.h"
+#include "platform/disk_rules.h"
 #include "platform/encodings.h"
 
 namespace diskprep {
 
 // Every read or format of a track names this sector.
 inline constexpr uint8_t first_sector = 1;
-// A BIOS failure is tried this many times in all on one track.
-inline constexpr int attempts_per_track = 5;
+using platform::disk::attempts_per_track;
 // 05h on the AT controller always takes AL = 11h, so every format call
 // looks alike (the unconditional passes need no other value).
 inline constexpr uint8_t at_format_al = 0x11;
@@ -39,10 +39,8 @@ CylinderStep next_cylinder(uint16_t packed);
 
 // --- statuses -----------------------------------------------------------
 
-// A failed check read of the conditional format with one of these is hard.
-bool is_read_hard_status(uint8_t status);
-// The surface scan also takes 40h (seek failed) as hard.
-bool is_scan_hard_status(uint8_t status);
+using platform::disk::is_read_hard_status;
+using platform::disk::is_scan_hard_status;
 
 // --- the BIOS calls -----------------------------------------------------
 

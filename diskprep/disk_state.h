@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/disk_rules.h"
+
 namespace diskprep {
 
 // One track as the BIOS takes it in CX and DX.
@@ -12,7 +14,7 @@ struct TrackPosition {
 
 inline constexpr int track_list_room = 3000;
 inline constexpr int bad_table_room = 1024;
-inline constexpr int track_buffer_sectors = 25;
+inline constexpr int track_buffer_sectors = platform::disk::read_call_sectors;
 
 struct DiskState {
     uint8_t machine_model = 0;

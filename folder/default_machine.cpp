@@ -131,6 +131,24 @@ std::vector<fs::path> machine_files(const machine::MachineConfig& c) {
     return files;
 }
 
+}  // namespace
+
+fs::path bochs_cmos_file(const machine::MachineConfig& c) { return c.cmos_file.parent_path() / "cmos-bochs.bin"; }
+
+fs::path bochs_printer_file(const machine::MachineConfig& c) {
+    const fs::path& p = c.printer_output;
+    return p.empty() ? p : p.parent_path() / (p.stem().string() + "-bochs" + p.extension().string());
+}
+
+std::vector<fs::path> own_files(const machine::MachineConfig& c) {
+    std::vector<fs::path> files = machine_files(c);
+    files.insert(files.end(), {bochs_cmos_file(c), c.folder / lock_file_name});
+    if (!c.printer_output.empty()) files.push_back(bochs_printer_file(c));
+    return files;
+}
+
+namespace {
+
 // The files of the default machine, by name, as first use makes them.
 bool default_machine_file(const fs::path& dir, const std::string& name) {
     for (const fs::path& f : machine_files(default_config(dir))) {
@@ -152,7 +170,7 @@ bool holds_only_first_use_leftovers(const fs::path& dir) {
 }
 
 void remove_leftovers(const machine::MachineConfig& config) {
-    const std::vector<fs::path> files = machine_files(config);
+    const std::vector<fs::path> files = own_files(config);
     // Each folder that holds state files is listed once, not once a file.
     std::vector<fs::path> folders;
     for (const fs::path& f : files)

@@ -51,9 +51,22 @@ void create_default_folder(const std::filesystem::path& dir);
 // temporaries, the lock file.
 bool holds_only_first_use_leftovers(const std::filesystem::path& dir);
 
+// Bochs's files beside the folder's: the CMOS image its config loads,
+// "cmos-bochs.bin" beside cmos.bin (Bochs writes it back when it stops,
+// so it is never cmos.bin), and its printer output, "printer-bochs.txt"
+// beside "printer.txt" (Bochs empties that file when it starts); empty
+// where the machine has no printer output.
+std::filesystem::path bochs_cmos_file(const machine::MachineConfig& config);
+std::filesystem::path bochs_printer_file(const machine::MachineConfig& config);
+
+// The files of a loaded folder that are the machine's own: machine.toml,
+// every state file it names or that lies beside them (cmos.bin,
+// clock-offset, Bochs's files), the lock file.
+std::vector<std::filesystem::path> own_files(const machine::MachineConfig& config);
+
 // Removes the temporaries that runs killed while writing left beside the
-// machine's files ("cmos.bin.new-PID"). Only under the folder's lock, once
-// the folder has loaded.
+// machine's own files ("cmos.bin.new-PID"). Only under the folder's lock,
+// once the folder has loaded.
 void remove_leftovers(const machine::MachineConfig& config);
 
 // Writes machine_toml_text(config) as config.folder/machine.toml, whole or
@@ -87,11 +100,16 @@ std::array<uint8_t, 64> default_cmos(const machine::MachineConfig& config);
 // once the folder has loaded: a folder refused is left as it was.
 class FolderLock {
 public:
+    // The locked descriptor, for a child that holds the lock as long as it runs.
+    int fd() const { return fd_; }
     explicit FolderLock(const std::filesystem::path& dir);  // throws machine::LoadError
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     void keep();
+    // The folder has loaded as `loaded`: the lock file stays, and the
+    // temporaries that killed runs left go (remove_leftovers).
+    void keep(const machine::MachineConfig& loaded);
 private:
     int fd_ = -1;
     std::filesystem::path made_;  // the lock file this lock made, until kept

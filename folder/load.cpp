@@ -22,6 +22,7 @@
 #include "folder/folder.h"
 #include "folder/paths.h"
 #include "folder/plain_defects.h"
+#include "folder/toml_check.h"
 #include "machine/file_io.h"
 #include "machine/fpu.h"
 #include "machine/state_file.h"
@@ -204,7 +205,7 @@ machine::DefectSpec defect(const Table& t, const std::string& where, const machi
 // for its plain ones, where it has any.
 machine::DriveSpec drive(const toml::table& t, const std::string& where, char letter, Resolver& resolve,
                          const PlainDefects* plain) {
-    check_keys(t, where, {"image", "cylinders", "heads", "sectors", "defect"});
+    check_keys(t, where, {"image", "cylinders", "heads", "sectors", "highest_cylinder", "defect"});
     machine::DriveSpec d;
     std::string image = string(t, where, "image", std::string("disk-") + letter + ".img");
     d.image = resolve.owners(image, where + ".image");
@@ -213,6 +214,8 @@ machine::DriveSpec drive(const toml::table& t, const std::string& where, char le
     d.cylinders = uint16_t(integer(t, where, "cylinders", 2, 1024, std::nullopt));
     d.heads = uint8_t(integer(t, where, "heads", 1, 16, std::nullopt));
     d.sectors = uint8_t(integer(t, where, "sectors", 1, 63, std::nullopt));
+    if (t.get("highest_cylinder"))
+        d.highest_cylinder = uint16_t(integer(t, where, "highest_cylinder", 0, d.cylinders - 1, std::nullopt));
     if (const toml::node* n = t.get("defect")) {
         std::string key = where + ".defect";
         if (!n->is_array_of_tables()) fail(key_name(key) + " must be an array of tables ([[" + key + "]])");
@@ -283,20 +286,11 @@ machine::MachineConfig from_table(const toml::table& t, const fs::path& root, co
     return c;
 }
 
-// A syntax error in our words: where, what was being read, and the line as
+// A syntax error in our words: where, what is wrong, and the line as
 // written (the parser's own wording can span lines and quote raw bytes).
-std::string syntax_fault(std::string_view text, const toml::parse_error& e) {
-    const auto line = e.source().begin.line, column = e.source().begin.column;
+std::string syntax_fault(std::string_view text, size_t line, size_t column, const std::string& what) {
     std::string s = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": not valid TOML";
-    // "Error while parsing boolean: ..." names what was being read.
-    constexpr std::string_view lead = "Error while parsing ";
-    std::string_view d = e.description();
-    if (d.find("redefine") != std::string_view::npos) {
-        s += " (a key or table given twice)";
-    } else if (d.starts_with(lead)) {
-        d.remove_prefix(lead.size());
-        s += " (a malformed " + escaped(d.substr(0, d.find(':'))) + ")";
-    }
+    if (!what.empty()) s += " (" + what + ")";
     std::string_view rest = text;
     for (auto n = line; n > 1 && !rest.empty(); --n) {
         size_t nl = rest.find('\n');
@@ -313,6 +307,20 @@ std::string syntax_fault(std::string_view text, const toml::parse_error& e) {
     return s;
 }
 
+std::string syntax_fault(std::string_view text, const toml::parse_error& e) {
+    // "Error while parsing boolean: ..." names what was being read.
+    constexpr std::string_view lead = "Error while parsing ";
+    std::string_view d = e.description();
+    std::string what;
+    if (d.find("redefine") != std::string_view::npos) {
+        what = "a key or table given twice";
+    } else if (d.starts_with(lead)) {
+        d.remove_prefix(lead.size());
+        what = "a malformed " + escaped(d.substr(0, d.find(':')));
+    }
+    return syntax_fault(text, e.source().begin.line, e.source().begin.column, what);
+}
+
 }  // namespace
 
 machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path& dir) {
@@ -323,6 +331,9 @@ machine::MachineConfig parse_machine_toml(std::string_view text, const fs::path&
     if (ec)
         throw machine::LoadError{machine::LoadError::cannot_access, dir,
                                  "the folder cannot be opened (" + ec.message() + ")"};
+    if (auto hazard = toml_parser_hazard(text))
+        throw machine::LoadError{machine::LoadError::bad_config, file,
+                                 syntax_fault(text, hazard->line, hazard->column, hazard->what)};
     if (auto plain = take_plain_defects(text)) {
         // Any fault here is reported as the whole text's, read below.
         try {

@@ -48,6 +48,11 @@ FolderLock::FolderLock(const fs::path& dir) {
 
 void FolderLock::keep() { made_.clear(); }
 
+void FolderLock::keep(const machine::MachineConfig& loaded) {
+    keep();
+    remove_leftovers(loaded);
+}
+
 FolderLock::~FolderLock() {
     // Unlinked while still held: a program that opened the file meanwhile
     // finds it locked, and one that comes later makes a new one.

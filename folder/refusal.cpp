@@ -16,12 +16,11 @@ fs::path named_file(const fs::path& file, const fs::path& dir) {
     return dir / inside;
 }
 
-std::string refusal_line(const machine::LoadError& e, const fs::path& dir, MakeHint hint) {
+std::string refusal_line(const machine::LoadError& e, const fs::path& dir) {
     const fs::path file = named_file(e.file, dir);
     std::string line = file.string() + ": " + e.fault;
     if (e.kind != machine::LoadError::missing || dir.empty()) return line;
     const bool the_folder = file == dir;
-    if (the_folder && hint == MakeHint::files_only) return line;
     const bool no_machine = the_folder || file == dir / machine_toml_name;
     return line + " (pcmachine create " + dir.string() +
            (no_machine ? " makes a machine there)" : " makes the missing state files)");

@@ -13,12 +13,8 @@ namespace folder {
 // resolved paths); any other as it stands. `dir` empty: `file` as it is.
 std::filesystem::path named_file(const std::filesystem::path& file, const std::filesystem::path& dir);
 
-// Which missing files get the `pcmachine create` that makes them: the
-// programs say it for the folder itself too, pcmachine for what lies in it.
-enum class MakeHint { folder_and_files, files_only };
-
 // "FILE: FAULT" with FILE as named_file() gives it; for a missing file the
 // command that makes it. Not escaped: the caller's one-line writer does it.
-std::string refusal_line(const machine::LoadError& e, const std::filesystem::path& dir, MakeHint hint);
+std::string refusal_line(const machine::LoadError& e, const std::filesystem::path& dir);
 
 }  // namespace folder

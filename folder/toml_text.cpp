@@ -95,6 +95,8 @@ std::string machine_toml_text(const machine::MachineConfig& c) {
         line("cylinders = " + std::to_string(d.cylinders), "2-1024; the top one is the diagnostic cylinder");
         line("heads = " + std::to_string(d.heads), "1-16");
         line("sectors = " + std::to_string(d.sectors), "per track, 1-63");
+        if (d.highest_cylinder)
+            line("highest_cylinder = " + std::to_string(*d.highest_cylinder), "what 08h reports; cylinders - 2 if absent");
         for (const machine::DefectSpec& s : d.defects) {
             o << "\n";
             line(std::string("[[disk.") + letter + ".defect]]", "a damaged place on the surface");

@@ -7,6 +7,7 @@
 namespace host {
 
 inline constexpr int exit_usage = 64;
+inline constexpr int exit_no_terminal = 69;  // in a terminal that cannot show the PC's screen
 inline constexpr int exit_folder = 78;
 inline constexpr int exit_break = 130;
 inline constexpr int exit_keys_exhausted = 124;

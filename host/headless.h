@@ -19,6 +19,7 @@ struct RunResult {
     std::vector<Snapshot> snaps;  // <snap> directives, then the final screen
     Snapshot final_screen;
     std::string messages;  // what the host would write on standard error
+    std::string last_word;  // a terminal run's closing line, after the messages
 };
 
 // Runs the program on the current host of `m` until it ends, however it

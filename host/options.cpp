@@ -55,6 +55,10 @@ HostOptions parse_options(const std::vector<std::string_view>& args, bool takes_
             ++i;
             break;
         }
+        if (arg == "-h") {
+            o.help = true;
+            continue;
+        }
         if (arg.size() < 3 || arg.substr(0, 2) != "--") break;  // not a host option
         std::string_view name = arg, value;
         bool has_value = false;
@@ -124,16 +128,18 @@ MachineDir machine_dir(const HostOptions& options, const std::function<std::stri
     return {std::filesystem::path(env("HOME")) / ".local" / "share" / "pcmaint" / "machine", true};
 }
 
-std::string usage_text(std::string_view program, bool takes_tail) {
+std::string usage_text(std::string_view program, bool takes_tail, std::string_view purpose) {
     std::string p(program);
-    std::string text = "usage: " + p + " [host options]" + (takes_tail ? " [--] [tail ...]" : "") + "\n";
+    std::string text = purpose.empty() ? "" : p + " - " + std::string(purpose) + "\n\n";
+    text += "usage: " + p + " [host options]" + (takes_tail ? " [--] [tail ...]" : "") + "\n";
     if (takes_tail)
         text +=
+            "\n"
             "The words after the host options, joined by single blanks, are the DOS command\n"
             "tail: its digits form the run number, the number of passes (0-16383), plus\n"
-            "16384 to stop at the first failure. \"" + p + " 3\" runs three passes, \"" + p + " 16387\"\n"
-            "three that stop at the first failure. Host options after the first word of the\n"
-            "tail are words of the tail too (a warning says so).\n";
+            "16384 to stop at the first failure. \"" + p + " 3\" runs three passes,\n"
+            "\"" + p + " 16387\" three that stop at the first failure. Host options after the\n"
+            "first word of the tail are words of the tail too (a warning says so).\n";
     text +=
         "\n"
         "host options:\n"
@@ -148,8 +154,9 @@ std::string usage_text(std::string_view program, bool takes_tail) {
         "  --trace-devices LIST   trace only these devices: video, dos, kbd, disk,\n"
         "                         printer, clock, port, fpu, msw, system\n"
         "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
-        "                         the clock starts there and stands still\n"
-        "  --help, --version\n"
+        "                         the clock starts there for this run and stands\n"
+        "                         still; a time the program sets is kept\n"
+        "  -h, --help, --version\n"
         "  --                     ends the host options\n"
         "\n"
         "keys: printable characters as themselves; <Enter> <Esc> <Bksp> <Tab> <Space>\n"
@@ -160,9 +167,10 @@ std::string usage_text(std::string_view program, bool takes_tail) {
         "\n"
         "exit status: the program's DOS return code; 0 after a restart; 130 after\n"
         "Ctrl-C or Ctrl-Break; 124 when the keys ran out; 64 a wrong command line;\n"
-        "66 an unreadable --keys-file; 70 the machine failed; 73 a --screen or --trace\n"
-        "file that cannot be written; 78 a machine folder that does not load or is in\n"
-        "use.\n";
+        "66 an unreadable --keys-file; 69 a terminal that cannot show the PC's screen\n"
+        "(TERM unset, or no cursor addressing); 70 the machine failed; 73 a --screen or\n"
+        "--trace file that cannot be written; 78 a machine folder that does not load or\n"
+        "is in use.\n";
     return text;
 }
 

@@ -50,6 +50,6 @@ struct MachineDir {
 MachineDir machine_dir(const HostOptions& options, const std::function<std::string(const char*)>& env);
 
 // The --help text.
-std::string usage_text(std::string_view program, bool takes_tail);
+std::string usage_text(std::string_view program, bool takes_tail, std::string_view purpose = "");
 
 }  // namespace host

@@ -17,8 +17,10 @@
 #include "folder/escaped.h"
 #include "host/exit_status.h"
 #include "folder/folder.h"
+#include "folder/own_files.h"
 #include "folder/refusal.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/snapshot.h"
@@ -81,37 +83,6 @@ void say(std::string_view name, std::string_view messages) {
 // A refusal: one line, whatever it quotes from outside.
 void refuse(std::string_view name, std::string_view line) { say(name, folder::escaped(line)); }
 
-// The keys file whole; a fault text when it cannot be read. A pipe is
-// read (--keys-file <(...)); a folder is no keys file.
-std::optional<std::string> read_keys_file(const std::string& path, std::string& fault) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        fault = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fault = "it is a folder";
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fault = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // The default folder gets the default machine on first use: only where no
 // machine.toml is and the folder is missing, empty or holds what a first
 // use killed on the way left, so no one's files are ever mixed in. It is
@@ -162,7 +133,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
     try {
         options = parse_options(args, program.takes_tail);
         if (options.help) {
-            std::cout << usage_text(name, program.takes_tail);
+            std::cout << usage_text(name, program.takes_tail, program.purpose);
             return 0;
         }
         if (options.version) {
@@ -170,10 +141,10 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return 0;
         }
         if (options.keys_file) {
-            std::string fault;
-            auto text = read_keys_file(*options.keys_file, fault);
+            std::string refusal;
+            auto text = read_keys_file(*options.keys_file, refusal);
             if (!text) {
-                refuse(name, *options.keys_file + ": cannot read the keys (" + fault + ")");
+                refuse(name, refusal);
                 return exit_no_input;
             }
             options.keys = std::move(*text);
@@ -183,6 +154,15 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         refuse(name, e.message);
         return exit_usage;
     }
+    const bool stdin_mode = !options.keys && !terminal_available();
+    const bool in_terminal = !options.keys && !stdin_mode;
+    if (in_terminal)
+        if (auto fault = terminal_fault()) {
+            refuse(name, "the terminal cannot show the PC's screen: " + *fault +
+                             "; set TERM to the terminal's type (TERM=xterm-256color, say) or run headless with "
+                             "--keys");
+            return exit_no_terminal;
+        }
     for (const std::string& word : options.tail_host_options)
         refuse(name, "warning: " + word +
                          " stands in the command tail and goes to the program as a word of it, not as a host "
@@ -190,6 +170,15 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
 
     // The output files before anything is made: a run refused for one of
     // them makes no default machine and leaves the folder as it was.
+    const MachineDir where = machine_dir(options, env_or_empty);
+    const std::vector<std::filesystem::path> own =
+        options.trace || options.screen ? folder::own_files_of(where.dir) : std::vector<std::filesystem::path>{};
+    for (auto [file, what] : {std::pair{&options.trace, "the trace"}, std::pair{&options.screen, "the screens"}})
+        if (*file)
+            if (std::string line = folder::own_file_refusal(own, where.dir, **file, what); !line.empty()) {
+                refuse(name, line);
+                return exit_cant_create;
+            }
     OutputFile trace_out, screen_out;
     for (auto [file, out, what] : {std::tuple{&options.trace, &trace_out, "trace"},
                                    std::tuple{&options.screen, &screen_out, "screens"}})
@@ -200,9 +189,6 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             return exit_cant_create;
         }
 
-    const MachineDir where = machine_dir(options, env_or_empty);
-    const bool stdin_mode = !options.keys && !terminal_available();
-    const bool in_terminal = !options.keys && !stdin_mode;
     bool started = false;
     // Refused before it started: the run takes away the output files it made.
     auto discard_unstarted = [&] {
@@ -218,8 +204,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         config.fixed_clock = options.clock;
         if (!lock) lock.emplace(where.dir);
         machine::Machine m(config);
-        lock->keep();
-        folder::remove_leftovers(config);
+        lock->keep(config);
         std::string notes = made ? "made the default machine in " + where.dir.string() + "\n" : "";
         for (int i = 0; i < 2; ++i) {
             const machine::DiskDrive* d = m.disks().drive(uint8_t(0x80 + i));
@@ -253,10 +238,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
             StdinSource source;
             result = run_headless(m, program.main, source, options.tail);
         } else {
-            result = run_in_terminal(m, program.main, options.tail);
-            if (result.snaps.empty() || result.snaps.back().when != "end")
-                result.snaps.push_back(take_snapshot(m, "end"));
-            result.final_screen = result.snaps.back();
+            result = run_in_terminal(m, program.main, options.tail, name);
         }
         m.trace().set_output(nullptr);
         trace_signals.reset();
@@ -270,6 +252,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         const bool stdout_taken = options.screen || trace_out.is_standard_output();
         if (!in_terminal && !stdout_taken) std::cout << screen_text(result.final_screen) << std::flush;
         say(name, result.messages);
+        std::cerr << result.last_word << std::flush;
         // A file that lost lines (a full disk, say) is no record of the run.
         const bool trace_lost = options.trace && m.trace().failed();
         const bool screen_lost = options.screen && !screen_out.stream();
@@ -279,7 +262,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         return result.exit_status;
     } catch (const machine::LoadError& e) {
         discard_unstarted();
-        refuse(name, folder::refusal_line(e, where.dir, folder::MakeHint::folder_and_files));
+        refuse(name, folder::refusal_line(e, where.dir));
         return exit_folder;
     } catch (const std::exception& e) {
         discard_unstarted();

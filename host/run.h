@@ -10,6 +10,7 @@ struct ProgramInfo {
     std::string_view name;    // "diskprep", "setup", "coprotest"
     ProgramMain main;
     bool takes_tail;          // coprotest: the remaining words form the DOS command tail
+    std::string_view purpose = "";  // the help's first line: what the program does
 };
 
 // The whole process: returns the exit status.

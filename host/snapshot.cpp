@@ -86,4 +86,18 @@ std::string screen_text(const Snapshot& snap) {
     return out;
 }
 
+std::string shown_rows_text(const Snapshot& snap) {
+    auto blank = [](const std::string& row) { return row.find_first_not_of(' ') == std::string::npos; };
+    size_t first = 0, last = snap.rows.size();
+    while (first < last && blank(snap.rows[first])) ++first;
+    while (last > first && blank(snap.rows[last - 1])) --last;
+    std::string out;
+    for (size_t r = first; r < last; ++r) {
+        const std::string& row = snap.rows[r];
+        out.append(row, 0, blank(row) ? 0 : row.find_last_not_of(' ') + 1);
+        out += '\n';
+    }
+    return out;
+}
+
 }  // namespace host

@@ -33,4 +33,9 @@ Snapshot snapshot_from_cells(std::string_view when, const uint8_t* cells, int cu
 // The screen as 25 lines of glyphs (UTF-8), each without trailing blanks.
 std::string screen_text(const Snapshot& snap);
 
+// The same lines from the first row that holds anything to the last (blank
+// rows between them kept, so the screen keeps its shape); empty for a blank
+// screen. What a terminal run leaves in the terminal.
+std::string shown_rows_text(const Snapshot& snap);
+
 }  // namespace host

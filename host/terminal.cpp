@@ -1,6 +1,7 @@
 #include "host/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -247,6 +248,8 @@ public:
 
     bool switched_off() const { return switched_off_; }
     bool terminal_gone_away() const { return terminal_gone_; }
+    // The last break key handed to the PC: what a break ending came from.
+    const char* break_key() const { return break_key_; }
 
 private:
     bool too_small() const { return LINES < 25 || COLS < 80; }
@@ -324,6 +327,8 @@ private:
             while (it != pending_.end() && !acts_while_hidden(*it)) ++it;
         if (it == pending_.end()) return false;
         key = *it;
+        if (key.ctrl_break) break_key_ = "Ctrl-Break";
+        else if (key.ascii == 0x03) break_key_ = "Ctrl-C";
         pending_.erase(it);
         beat_.hold_keys(!pending_.empty());
         return true;
@@ -486,15 +491,32 @@ private:
     bool panel_wanted_ = false;
     bool switched_off_ = false;
     bool terminal_gone_ = false;
+    const char* break_key_ = "Ctrl-C";
 };
+
+// The PC's last screen, written where curses drew it.
+void leave_screen_in_terminal(const std::string& text) {
+    if (text.empty()) return;
+    int fd = isatty(1) ? 1 : ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    for (size_t at = 0; at < text.size();) {
+        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += size_t(n);
+    }
+    if (fd != 1) ::close(fd);
+}
 
 }  // namespace
 
 bool terminal_available() { return isatty(0); }
 
-RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_view command_tail) {
+RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_view command_tail,
+                          std::string_view name) {
     RunResult result;
     StderrHold hold;
+    bool gone = false;
     try {
         held_stderr_fd = hold.saved_fd();
         held_text_fd = hold.held_fd();
@@ -506,8 +528,15 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
             ~Uninstall() { m.set_host(nullptr); }
         } uninstall{m};
         run_to_end(m, program, command_tail, result);
-        if (terminal.switched_off()) result.messages += "the machine was switched off from the panel\n";
-        if (terminal.terminal_gone_away()) result.messages += "the terminal went away while the program waited for a key\n";
+        if (terminal.switched_off())
+            result.messages += "the machine was switched off from the panel\n";
+        else if (terminal.terminal_gone_away())
+            result.messages += "the terminal went away while the program waited for a key\n";
+        else if (result.reason == machine::EndReason::dos_exit)
+            result.last_word = std::string(name) + " ended, return code " + std::to_string(result.exit_status) + "\n";
+        else if (result.reason == machine::EndReason::ctrl_break)
+            result.last_word = std::string(name) + " stopped by " + terminal.break_key() + "\n";
+        gone = terminal.terminal_gone_away();
     } catch (...) {
         // The machine failed: the terminal is back (the session is gone),
         // and what the run wrote on standard error comes before the fault.
@@ -519,6 +548,9 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
     held_stderr_fd = held_text_fd = -1;
     result.messages = hold.release() + result.messages;
     if (result.reason == machine::EndReason::restart) result.messages += restart_message();
+    result.final_screen = take_snapshot(m, "end");
+    result.snaps.push_back(result.final_screen);
+    if (!gone) leave_screen_in_terminal(shown_rows_text(result.final_screen));
     return result;
 }
 

@@ -28,8 +28,16 @@ struct DriveSpec {
     uint16_t cylinders = 615;
     uint8_t heads = 4;
     uint8_t sectors = 17;
+    // The highest cylinder BIOS function 08h reports; nullopt: cylinders - 2,
+    // the top cylinder left out as the diagnostic one.
+    std::optional<uint16_t> highest_cylinder;
     std::vector<DefectSpec> defects;
 };
+
+// What function 08h reports as the drive's highest cylinder.
+inline uint16_t reported_highest(const DriveSpec& d) {
+    return d.highest_cylinder.value_or(d.cylinders >= 2 ? uint16_t(d.cylinders - 2) : uint16_t(0));
+}
 
 enum class PrinterMode { ready, offline, paper_out, fails_after };
 

@@ -145,10 +145,7 @@ uint8_t DiskController::parameters(platform::Regs& r, DiskDrive* d) {
         return st::drive_parameters_failed;
     }
     const DiskGeometry& g = d->geometry();
-    // The top cylinder is kept for diagnostics: the highest one reported is
-    // the physical count less 2 (0 for a drive of fewer than 2 cylinders).
-    int highest = g.cylinders >= 2 ? g.cylinders - 2 : 0;
-    r.set_cx(uint16_t(platform::disk::pack_cylinder(uint16_t(highest)) | g.sectors));
+    r.set_cx(uint16_t(platform::disk::pack_cylinder(d->highest_reported()) | g.sectors));
     r.dh = uint8_t(g.heads - 1);
     r.dl = attached;
     return st::ok;

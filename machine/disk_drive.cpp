@@ -10,6 +10,7 @@ namespace machine {
 
 DiskDrive::DiskDrive(const DriveSpec& drive_spec)
     : geometry_(checked_geometry(drive_spec, drive_spec.image)),
+      highest_reported_(reported_highest(drive_spec)),
       store_(drive_spec.track_store, geometry_),
       image_(drive_spec.image, geometry_.image_bytes(), geometry_.track_bytes()),
       defects_(drive_spec.defects),

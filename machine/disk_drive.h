@@ -64,6 +64,9 @@ public:
     ImageChange image_change_at_open() const { return change_at_open_; }
 
     const DiskGeometry& geometry() const { return geometry_; }
+    // The highest cylinder function 08h reports (cylinders - 2 unless the
+    // folder says otherwise).
+    uint16_t highest_reported() const { return highest_reported_; }
     bool has_track(uint16_t cylinder, uint8_t head) const {
         return cylinder < geometry_.cylinders && head < geometry_.heads;
     }
@@ -103,6 +106,7 @@ private:
     std::span<const uint8_t> filled(std::span<const uint8_t> fill, int tracks);
 
     DiskGeometry geometry_;
+    uint16_t highest_reported_;
     TrackStore store_;  // checked before the image: its fault says more
     DiskImage image_;
     DiskDefects defects_;

@@ -41,8 +41,6 @@ uint64_t get_u64(const uint8_t* p) {
     return v;
 }
 
-// Whether the `n` bytes at `p` are all zero (none are: true).
-bool all_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
 
 std::optional<ImageStamp> stamp_of(const struct stat& st) {
     return ImageStamp{uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -160,6 +158,8 @@ void create_beside(const std::filesystem::path& path, const std::function<bool(i
 
 }  // namespace
 
+bool all_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
+
 std::optional<ImageStamp> image_stamp(const std::filesystem::path& image) {
     struct stat st {};
     if (::stat(image.c_str(), &st) != 0) return std::nullopt;
@@ -178,8 +178,7 @@ DiskGeometry checked_geometry(const DriveSpec& drive_spec, const std::filesystem
 }
 
 DiskImage::DiskImage(const std::filesystem::path& path, uint64_t bytes, uint64_t track_bytes, Access access)
-    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes, track_bytes),
-      mapped_(fd_, bytes) {
+    : fd_(open_state_file(path, access == Access::read_only ? O_RDONLY : O_RDWR)), ahead_(fd_, bytes, track_bytes) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < bytes) {
         std::string size = std::to_string(st.st_size);
@@ -225,7 +224,6 @@ void DiskImage::look_at(uint64_t offset) {
 void DiskImage::forget_extent() {
     extent_begin_ = extent_end_ = 0;
     ahead_.drop();
-    mapped_.settle();
 }
 
 std::optional<ImageStamp> DiskImage::stamp() const {
@@ -257,10 +255,7 @@ bool DiskImage::write(uint64_t offset, std::span<const uint8_t> in, bool zeros) 
     return true;
 }
 
-bool DiskImage::put(uint64_t offset, const uint8_t* in, size_t n) {
-    const size_t done = mapped_.write(offset, in, n);
-    return done == n || write_all_at(fd_, offset + done, in + done, n - done);
-}
+bool DiskImage::put(uint64_t offset, const uint8_t* in, size_t n) { return write_all_at(fd_, offset, in, n); }
 
 void create_image(const std::filesystem::path& path, uint64_t bytes) {
     if (std::filesystem::exists(std::filesystem::symlink_status(path))) return;

@@ -16,7 +16,6 @@
 #include "machine/config.h"
 #include "machine/disk_format.h"
 #include "machine/image_read_ahead.h"
-#include "machine/image_write_map.h"
 #include "machine/record_table.h"
 
 namespace machine {
@@ -82,12 +81,14 @@ private:
     int fd_ = -1;
     uint64_t last_read_ = 0;
     ImageReadAhead ahead_;
-    ImageWriteMap mapped_;
     // One stretch of the image known to be a hole, or data, as the last
     // look found it; [0, 0) when nothing is known.
     uint64_t extent_begin_ = 0, extent_end_ = 0;
     bool extent_is_hole_ = false;
 };
+
+// Whether the `n` bytes at `p` are all zero (none are: true).
+bool all_zero(const uint8_t* p, size_t n);
 
 // Makes a zero-filled image of `bytes` (sparse) unless the file exists.
 // Throws LoadError when it cannot be made.

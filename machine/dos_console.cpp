@@ -30,79 +30,40 @@ void DosConsole::trace_output(const platform::Regs& r) {
     trace_.whole_line(Device::dos, {{"ah", 0x02}, {"dl", r.dl}}, {{"al", r.al}});
 }
 
-// Display output: the cases the console's own fast path leaves (dos_console.h).
-void DosConsole::display_output(platform::Regs& r) {
-    auto line = trace_.line(Device::dos);
-    line.num("ah", 0x02).num("dl", r.dl);
-    rules_.check_break_waiting();
-    rules_.put_char(r.dl);
-    r.al = r.dl;
-    line.ret({{"al", r.al}});
-}
+// The machine's side of a call: the caller's registers and buffer, the
+// trace line, the end of the program.
+struct DosConsole::Call {
+    Trace& trace;
+    platform::Regs& r;
+    uint8_t* ds_dx;
 
-void DosConsole::other_function(platform::Regs& r, uint8_t* ds_dx) {
-    const uint8_t function = r.ah;
-    switch (function) {
-    case 0x01: {
-        auto line = trace_.line(Device::dos);
-        line.num("ah", function);
-        r.al = rules_.read_char(true);
-        rules_.put_char(r.al);
-        line.ret({{"al", r.al}});
-        break;
-    }
-    case 0x06: {
-        auto line = trace_.line(Device::dos);
-        line.num("ah", function).num("dl", r.dl);
-        r.al = rules_.direct_io(r.dl);
-        line.ret({{"al", r.al}});
-        break;
-    }
-    case 0x07:
-    case 0x08: {
-        auto line = trace_.line(Device::dos);
-        line.num("ah", function);
-        r.al = rules_.read_char(function == 0x08);
-        line.ret({{"al", r.al}});
-        break;
-    }
-    case 0x0A: {
-        auto line = trace_.line(Device::dos);
-        line.num("ah", function);
-        if (!ds_dx) break;  // no buffer: nothing to read into
-        line.num("capacity", ds_dx[0]);
-        rules_.buffered_input(ds_dx);
-        line.num("count", ds_dx[1]);
-        break;
-    }
-    case 0x0B: {
-        auto line = trace_.line(Device::dos);
-        line.num("ah", function);
-        r.al = rules_.input_waiting(true) ? 0xFF : 0x00;
-        line.ret({{"al", r.al}});
-        break;
-    }
-    case 0x0C: {
-        {
-            auto line = trace_.line(Device::dos);
-            line.num("ah", function).num("al", r.al);
-            rules_.flush();
-        }
-        uint8_t then = r.al;
-        if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) {
-            r.ah = then;
-            int21(r, ds_dx);
-            r.ah = function;
-        }
-        break;
-    }
-    case 0x4C:
-        trace_.line(Device::dos).num("ah", function).num("al", r.al);
-        end_program(EndReason::dos_exit, r.al);
-    default:
-        trace_.line(Device::dos).num("ah", function);
-        break;
-    }
+    class Note {
+    public:
+        Note(Trace& trace, uint8_t function) : line_(trace, Device::dos) { line_.num("ah", function); }
+        void dl(uint8_t v) { line_.num("dl", v); }
+        void al(uint8_t v) { line_.num("al", v); }
+        void capacity(uint8_t v) { line_.num("capacity", v); }
+        void count(uint8_t v) { line_.num("count", v); }
+        void ret_al(uint8_t v) { line_.ret({{"al", v}}); }
+
+    private:
+        Trace::Line line_;
+    };
+
+    uint8_t ah() const { return r.ah; }
+    uint8_t al() const { return r.al; }
+    uint8_t dl() const { return r.dl; }
+    void set_ah(uint8_t v) { r.ah = v; }
+    void set_al(uint8_t v) { r.al = v; }
+    uint8_t* line() const { return ds_dx; }
+    void line_done(uint8_t*) {}  // filled in place
+    [[noreturn]] void end(uint8_t code) { end_program(EndReason::dos_exit, code); }
+    Note note(uint8_t function) { return Note(trace, function); }
+};
+
+void DosConsole::call(platform::Regs& r, uint8_t* ds_dx) {
+    Call c{trace_, r, ds_dx};
+    rules_.call(c);
 }
 
 }  // namespace machine

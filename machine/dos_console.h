@@ -18,7 +18,7 @@ public:
     // `ds_dx` is the 0Ah buffer (capacity, count, characters, CR).
     void int21(platform::Regs& r, uint8_t* ds_dx) {
         if (r.ah != 0x02) {
-            other_function(r, ds_dx);
+            call(r, ds_dx);
             return;
         }
         // Display output is most of what programs ask of DOS, and most of it
@@ -30,7 +30,7 @@ public:
             if (trace_.on(Device::dos)) trace_output(r);
             return;
         }
-        display_output(r);
+        call(r, ds_dx);
     }
 
     // Display output as function 02h does it (no trace, no break check).
@@ -62,9 +62,10 @@ public:
     };
 
 private:
-    void display_output(platform::Regs& r);
+    struct Call;
     void trace_output(const platform::Regs& r);
-    void other_function(platform::Regs& r, uint8_t* ds_dx);
+    // Every call but the fast path's, through the console rules' switch.
+    void call(platform::Regs& r, uint8_t* ds_dx);
 
     Trace& trace_;
     Io io_;

@@ -1,7 +1,8 @@
 // How the DOS console writes (function 02h), reads keys (01h, 06h, 07h,
-// 08h, 0Bh) and edits a line (0Ah), over any screen and keyboard. The
-// virtual AT's DOS console and the boot diskette's DOS layer both run these
-// rules, so a program meets the same console on either. The diskette's
+// 08h, 0Bh) and edits a line (0Ah), over any screen and keyboard, and which
+// INT 21h function does what. The virtual AT's DOS console and the boot
+// diskette's DOS layer both run these rules, so a program meets the same
+// console on either. The diskette's
 // build is freestanding: nothing here beyond <stdint.h>.
 //
 // Console output goes to the cursor of page 0 as the BIOS teletype writer
@@ -37,6 +38,28 @@ concept DosConsoleIo = requires(Io& io, Key& key, int n, uint8_t byte) {
     byte = key.ascii;
     byte = key.scan;
     bool(key.ctrl_break);
+};
+
+// The caller's side of one INT 21h call: its registers; line() the 0Ah
+// buffer (capacity, count, characters, CR) or nullptr when there is none,
+// and line_done() once it is filled; end() for 4Ch, which does not return;
+// note() a record of the call (a trace line), which takes the registers
+// loaded and given back and is made whole when it goes out of scope.
+template <class Call>
+concept DosCall = requires(Call& c, uint8_t byte, uint8_t* line) {
+    byte = c.ah();
+    byte = c.al();
+    byte = c.dl();
+    c.set_ah(byte);
+    c.set_al(byte);
+    line = c.line();
+    c.line_done(line);
+    c.end(byte);
+    c.note(byte).dl(byte);
+    c.note(byte).al(byte);
+    c.note(byte).capacity(byte);
+    c.note(byte).count(byte);
+    c.note(byte).ret_al(byte);
 };
 
 template <class Io, class Key>
@@ -189,6 +212,87 @@ public:
                 break;
             }
             }
+        }
+    }
+
+    // The functions that 0Ch runs after its flush.
+    static constexpr bool runs_after_flush(uint8_t function) {
+        return function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A;
+    }
+
+    // One INT 21h call: 01h, 02h, 06h, 07h, 08h, 0Ah, 0Bh, 0Ch and 4Ch; any
+    // other function does nothing.
+    template <class Call>
+        requires DosCall<Call>
+    void call(Call& c) {
+        const uint8_t function = c.ah();
+        switch (function) {
+        case 0x01: {
+            auto note = c.note(function);
+            c.set_al(read_char(true));
+            put_char(c.al());
+            note.ret_al(c.al());
+            break;
+        }
+        case 0x02: {
+            auto note = c.note(function);
+            note.dl(c.dl());
+            check_break_waiting();
+            put_char(c.dl());
+            c.set_al(c.dl());
+            note.ret_al(c.al());
+            break;
+        }
+        case 0x06: {
+            auto note = c.note(function);
+            note.dl(c.dl());
+            c.set_al(direct_io(c.dl()));
+            note.ret_al(c.al());
+            break;
+        }
+        case 0x07:
+        case 0x08: {
+            auto note = c.note(function);
+            c.set_al(read_char(function == 0x08));
+            note.ret_al(c.al());
+            break;
+        }
+        case 0x0A: {
+            auto note = c.note(function);
+            uint8_t* line = c.line();
+            if (!line) break;  // no buffer: nothing to read into
+            note.capacity(line[0]);
+            buffered_input(line);
+            note.count(line[1]);
+            c.line_done(line);
+            break;
+        }
+        case 0x0B: {
+            auto note = c.note(function);
+            c.set_al(input_waiting(true) ? 0xFF : 0x00);
+            note.ret_al(c.al());
+            break;
+        }
+        case 0x0C: {
+            {
+                auto note = c.note(function);
+                note.al(c.al());
+                flush();
+            }
+            const uint8_t then = c.al();
+            if (runs_after_flush(then)) {
+                c.set_ah(then);
+                call(c);
+                c.set_ah(function);
+            }
+            break;
+        }
+        case 0x4C:
+            c.note(function).al(c.al());
+            c.end(c.al());
+        default:
+            c.note(function);
+            break;
         }
     }
 

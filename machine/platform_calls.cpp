@@ -31,6 +31,8 @@ Machine& working_machine() {
 namespace platform {
 
 void int10(Regs& r) { working_machine().video().int10(r); }
+void int11(Regs&) {}
+void int12(Regs&) {}
 void int13(Regs& r, std::span<uint8_t> es_bx) { working_machine().disks().int13(r, es_bx); }
 void int16(Regs& r) { Machine::current().keyboard().int16(r); }
 void int17(Regs& r) { working_machine().printer().int17(r); }
@@ -44,6 +46,7 @@ void busy_wait(uint32_t iterations) { Machine::current().system().busy_wait(iter
 
 void int21(Regs& r, uint8_t* ds_dx) { working_machine().dos().int21(r, ds_dx); }
 uint8_t dos_start_al() { return Machine::current().start_al(); }
+uint16_t psp_word(uint16_t) { return 0; }
 
 // Standard output in text mode, as a DOS C program has it: each "\n" goes
 // out as CR LF. The count returned is that of the formatted text.

@@ -10,6 +10,11 @@ namespace platform {
 // INT 10h video: functions 00h, 02h, 03h, 06h, 08h, 09h, 0Ah, 0Fh.
 void int10(Regs& r);
 
+// INT 11h equipment list (AX) and INT 12h base memory in KB (AX). The
+// virtual AT answers neither: the programs do not call them.
+void int11(Regs& r);
+void int12(Regs& r);
+
 // INT 13h fixed disk. `es_bx` is the caller's buffer behind ES:BX: the
 // sectors read (02h), the 512-byte ID table (05h, 06h), the sector buffer
 // data (07h, 0Fh). A call that would run past the buffer fails with

@@ -12,6 +12,10 @@ namespace platform {
 // 4Ch end with return code AL (does not return).
 void int21(Regs& r, uint8_t* ds_dx = nullptr);
 
+// A word of the program segment prefix (02h: the segment past the memory
+// the program was given). The virtual AT has none and gives 0.
+uint16_t psp_word(uint16_t offset);
+
 // The AL value DOS hands over at program start.
 uint8_t dos_start_al();
 

@@ -151,6 +151,8 @@ constexpr uint16_t pack_cylinder(uint16_t cylinder) {
 }
 constexpr uint16_t cylinder_of(uint16_t packed) { return uint16_t(packed >> 8 | (packed & 0xC0) << 2); }
 constexpr uint8_t sector_of(uint16_t packed) { return uint8_t(packed & 0x3F); }
+// The highest cylinder the 10 bits hold.
+inline constexpr uint16_t max_cylinder = 0x3FF;
 
 }  // namespace disk
 

@@ -8,6 +8,7 @@ namespace platform {
 struct Regs {
     uint8_t al = 0, ah = 0, bl = 0, bh = 0, cl = 0, ch = 0, dl = 0, dh = 0;
     bool cf = false;  // carry flag after the call
+    bool zf = false;  // zero flag after the call (INT 16h 01h and 11h)
 
     uint16_t ax() const { return uint16_t(ah << 8 | al); }
     uint16_t bx() const { return uint16_t(bh << 8 | bl); }

@@ -29,6 +29,8 @@ uint32_t disk_buffer_bytes(const Regs& r) {
 }  // namespace
 
 void int10(Regs& r) { bios_call<0x10>(r); }
+void int11(Regs& r) { bios_call<0x11>(r); }
+void int12(Regs& r) { bios_call<0x12>(r); }
 
 // The buffer goes to the BIOS as ES:BX; a call that would run past it
 // fails with 09h before reaching the BIOS, so no memory beyond it is

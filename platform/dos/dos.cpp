@@ -18,6 +18,12 @@ void int21(Regs& r, uint8_t* ds_dx) {
 
 uint8_t dos_start_al() { return dos::start_al; }
 
+uint16_t psp_word(uint16_t offset) {
+    uint16_t v;
+    asm volatile("movw (%k1), %0" : "=r"(v) : "r"(uint32_t(offset)) : "memory");
+    return v;
+}
+
 }  // namespace platform
 
 namespace platform::dos {

@@ -13,6 +13,7 @@ struct IntRegs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
     uint16_t es = 0;  // 0: the program's own segment; after the call, ES as the service left it
     bool cf = false;
+    bool zf = false;
 };
 
 // The offset of a pointer into the program's segment.
@@ -35,7 +36,7 @@ inline void intr(IntRegs& r) {
     const uint16_t es = r.es ? r.es : own_segment();
     uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
     uint16_t es_after;
-    bool cf;
+    bool cf, zf;
     asm volatile(
         "movw %[es], %%es\n\t"
         "pushl %%ebp\n\t"
@@ -46,11 +47,12 @@ inline void intr(IntRegs& r) {
         "movw %%es, %[es_after]\n\t"
         "pushw %%ds\n\t"
         "popw %%es"
-        : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(cf), [es_after] "=m"(es_after)
+        : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(cf), "=@ccz"(zf), [es_after] "=m"(es_after)
         : [n] "i"(N), [es] "m"(es)
         : "memory");
     r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx, r.si = si, r.di = di;
     r.cf = cf;
+    r.zf = zf;
     r.es = es_after;
 }
 
@@ -63,6 +65,7 @@ inline IntRegs from_regs(const Regs& r) {
 inline void to_regs(const IntRegs& i, Regs& r) {
     r.set_ax(i.ax), r.set_bx(i.bx), r.set_cx(i.cx), r.set_dx(i.dx);
     r.cf = i.cf;
+    r.zf = i.zf;
 }
 
 }  // namespace platform::dos

@@ -7,15 +7,16 @@
 #include <fstream>
 #include <thread>
 
-#include "host/boot_link.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
+#include "tools/pcmachine/emulators/com1_link.h"
+#include "tools/pcmachine/emulators/com1_starter.h"
 
 namespace {
 
-using host::BootEvent;
-using host::BootLink;
-using host::BootScreen;
+using pcmachine::BootEvent;
+using pcmachine::BootLink;
+using pcmachine::BootScreen;
 using Kind = BootEvent::Kind;
 namespace fs = std::filesystem;
 
@@ -93,7 +94,7 @@ TEST_F(BootDisk, ZeroSwitchesThePcOff) {
     type("0");
     try {
         for (;;) link_->next(limit);
-    } catch (const host::BootLinkError& e) {
+    } catch (const pcmachine::BootLinkError& e) {
         EXPECT_EQ(e.message, "the emulator ended");
     }
 }
@@ -126,6 +127,19 @@ TEST_F(BootDisk, RunNumberIsTheCommandTail) {
     BootScreen s = screen_after(Kind::end, &code);
     EXPECT_EQ(code, 0) << "a return through PSP:0000h";
     EXPECT_EQ(trimmed(s.row_text(0)), "probe tail=[ 12]");
+}
+
+// The run number is a DOS line of 79 characters and its CR: the 80th
+// character is refused with a beep.
+TEST_F(BootDisk, RunNumberTakesSeventyNineCharacters) {
+    type("3");
+    const std::string digits = std::string(40, '1') + std::string(40, '2');
+    type(digits + "<Enter>");
+    EXPECT_EQ(link_->expect(Kind::run, limit).text, "COPROTST.COM");
+    type("q");
+    BootScreen s = screen_after(Kind::end);
+    // "probe tail=[", a blank and the tail, "]": 93 characters on two rows.
+    EXPECT_EQ(s.row_text(0) + trimmed(s.row_text(1)), "probe tail=[ " + digits.substr(0, 79) + "]");
 }
 
 TEST_F(BootDisk, LineInputEditsAsTheVirtualAtsConsole) {
@@ -214,7 +228,7 @@ namespace {
 TEST(BootDiskForAPerson, TheHostsPickStartsWithoutTheMenu) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
-    host::BootStarter com1('3', "42");
+    pcmachine::BootStarter com1('3', "42");
     BootLink qemu_monitor(qemu(com1.device(), "stdio"), dir.path() / "qemu.log");
     EXPECT_EQ(row_through_monitor(qemu_monitor, dir.path(), 0, "probe tail=[ 42]"), "probe tail=[ 42]");
 }

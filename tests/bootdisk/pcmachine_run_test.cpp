@@ -47,6 +47,16 @@ TEST_P(PcmachineRunBootDiskette, CoprotestGivesTheVirtualAtsSnapshotLines) {
     EXPECT_EQ(read_file(theirs), read_file(ours));
 }
 
+// With --keys and without --screen the final screen goes to standard
+// output, as the program's own run gives it.
+TEST_P(PcmachineRunBootDiskette, KeysWithoutScreenPrintTheFinalScreen) {
+    ProcessResult a = run_process(built_program("coprotest"), {"--machine", folder_, "--keys", "", "--", "1"});
+    ProcessResult b = engine("coprotest", {"--keys", "", "--", "1"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    ASSERT_NE(a.out.find("Test Successful"), std::string::npos) << a.out;
+    EXPECT_EQ(b.out, a.out);
+}
+
 // QEMU's registers are written from the folder through the diskette, so
 // the form shows the folder's configuration.
 // The emulator's clock runs where the virtual AT's stands: the seconds
@@ -75,6 +85,44 @@ TEST_P(PcmachineRunBootDiskette, SetupsRestartEndsTheRunAsOnTheVirtualAt) {
     ProcessResult r = engine("setup", {"--keys", "<Esc>Y", "--clock", "1990-06-01 12:00:00"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "pcmachine: the machine restarted\n");
+}
+
+// setup's recording, with --write, reaches the folder's cmos.bin as on the
+// virtual AT (registers 10h-31h); without it the folder stays as it was.
+TEST_P(PcmachineRunBootDiskette, SetupsRecordingReachesTheFolderWithWriteOnly) {
+    if (GetParam() != "qemu") GTEST_SKIP() << "Bochs writes its own CMOS image back (cmos import takes it)";
+    const std::string keys = "<Enter><Enter><Enter><Enter><Enter><Enter><Space><Enter><Enter><Enter><Space><Space><Esc>Y";
+    const std::string ours = dir_.str() + "/ours";
+    ASSERT_EQ(run_process(built_file("tools/pcmachine/pcmachine"), {"create", ours}).status, 0);
+    ProcessResult a = run_process(built_program("setup"), {"--machine", ours, "--keys", keys});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const std::string before = read_file(folder_ + "/cmos.bin");
+    const std::string recorded = read_file(ours + "/cmos.bin");
+    ASSERT_NE(recorded.substr(0x10, 0x22), before.substr(0x10, 0x22));
+
+    ProcessResult copy = engine("setup", {"--keys", keys});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(read_file(folder_ + "/cmos.bin"), before);
+
+    ProcessResult written = engine("setup", {"--keys", keys, "--write"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.err, "pcmachine: the machine restarted\npcmachine: cmos.bin 10h-31h as qemu left them: 2 changed (14h, 2Fh)\n");
+    const std::string after = read_file(folder_ + "/cmos.bin");
+    ASSERT_EQ(after.size(), 64u);
+    EXPECT_EQ(after.substr(0x10, 0x22), recorded.substr(0x10, 0x22));
+    EXPECT_EQ(after.substr(0, 0x10), before.substr(0, 0x10));
+    EXPECT_EQ(after.substr(0x32), before.substr(0x32));
+}
+
+// A program that ends through DOS changed no register: the folder's CMOS
+// stays as it was, with nothing said.
+TEST_P(PcmachineRunBootDiskette, AnEndWithWriteLeavesAnUnchangedCmosAsItWas) {
+    if (GetParam() != "qemu") GTEST_SKIP() << "Bochs writes its own CMOS image back (cmos import takes it)";
+    const std::string before = read_file(folder_ + "/cmos.bin");
+    ProcessResult r = engine("diskprep", {"--keys", "0<Enter>", "--write"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(folder_ + "/cmos.bin"), before);
 }
 
 TEST_P(PcmachineRunBootDiskette, KeysRunningOutEndWith124) {

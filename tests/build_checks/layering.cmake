@@ -2,12 +2,15 @@
 # folder's sources must come from a folder that the layer may use.
 #   cmake -DSOURCE_DIR=<top of the tree> -P layering.cmake
 # Programs reach the machine only through platform/; the machine knows no
-# host; the folder tool needs no host (no terminal), except `pcmachine run`
-# (run/, engines/), which hosts the real programs on emulators with the
-# programs' key notation and snapshots; nothing below the
-# host knows a program. A program's main.cpp is
-# the Linux executable's entry, which hands the program to the host. An
-# entry ending in .h allows that one header only.
+# host; the host is the Linux runner and the terminal, and knows no
+# emulator; the folder tool needs no host (no terminal), except what speaks
+# to an emulator (emulators/: the engines, the COM1 link, the child
+# process), `pcmachine run` (run/) and `pcmachine conformance`
+# (conformance/, which runs the probe program too), which host the real
+# programs on emulators with the programs' key notation and snapshots;
+# nothing below the host knows a program. A program's main.cpp is the Linux
+# executable's entry, which hands the program to the host. An entry ending
+# in .h allows that one header only.
 set(layers
   "platform:platform"
   "conlib:platform conlib"
@@ -15,11 +18,13 @@ set(layers
   "setup:platform conlib setup"
   "coprotest:platform conlib coprotest"
   "machine:platform machine"
+  "probe:platform probe"
   "folder:platform machine folder"
   "host:platform machine folder host"
   "tools/pcmachine:platform machine folder tools/pcmachine"
-  "tools/pcmachine/run:platform machine folder host tools/pcmachine"
-  "tools/pcmachine/engines:platform machine folder host tools/pcmachine"
+  "tools/pcmachine/emulators:platform machine folder host tools/pcmachine bootdisk/link_protocol.h"
+  "tools/pcmachine/run:platform machine folder host tools/pcmachine bootdisk/link_protocol.h"
+  "tools/pcmachine/conformance:platform machine folder host probe tools/pcmachine tools/pcmachine/emulators bootdisk/link_protocol.h"
   "platform/dos:platform"
   "bootdisk:platform bootdisk machine/dos_console_rules.h")
 

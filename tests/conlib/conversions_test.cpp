@@ -59,7 +59,7 @@ struct PackCase {
 
 class GeometryPacking : public testing::TestWithParam<PackCase> {};
 
-TEST_P(GeometryPacking, AddsOneToTheCylinderField) {
+TEST_P(GeometryPacking, AddsOneToTheCylinderFieldUpTo1023) {
     const PackCase& c = GetParam();
     EXPECT_EQ(conlib::count_from_highest(pack(c.highest, c.sectors)), c.count_word);
 }
@@ -69,13 +69,16 @@ INSTANTIATE_TEST_SUITE_P(Table, GeometryPacking,
                                          PackCase{255, 17, 0x0051},         // carry reaches bits 7-6
                                          PackCase{511, 63, pack(512, 63)},  // 01 -> 10 in bits 7-6
                                          PackCase{767, 25, pack(768, 25)},
-                                         PackCase{1023, 17, 0x0011},        // ten bits: count 0
+                                         PackCase{1022, 17, pack(1023, 17)},
+                                         PackCase{1023, 17, pack(1023, 17)},  // stays: no wrap to 0
+                                         PackCase{1023, 63, 0xFFFF},
                                          PackCase{0, 0, pack(1, 0)}));
 
 TEST(GeometryPacking, SpotValues) {
     EXPECT_EQ(conlib::count_from_highest(0x6611), 0x6711);
     EXPECT_EQ(conlib::count_from_highest(0xFF11), 0x0051);
-    EXPECT_EQ(conlib::count_from_highest(0xFFD1), 0x0011);
+    EXPECT_EQ(conlib::count_from_highest(0xFED1), 0xFFD1);
+    EXPECT_EQ(conlib::count_from_highest(0xFFD1), 0xFFD1);
 }
 
 struct StepCase {

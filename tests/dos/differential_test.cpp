@@ -122,6 +122,19 @@ TEST(OnDosbox, SurfaceAnalysisOfACleanDrive) {
     expect_same(expected, d);
 }
 
+TEST(OnDosbox, SurfaceAnalysisOfA1024CylinderDriveCountsEveryTrack) {
+    // DOSBox reports highest cylinder 1023 here, the virtual AT 1022: both
+    // scans start at cylinder 1023 and read 2 x 1024 tracks.
+    const std::vector<std::string> drives = {"--drive", "c=1024x2x17", "--drive", "d=1024x2x17"};
+    const std::string keys = "2<Enter>c<Enter>y<Enter><snap><Enter>0<Enter>";
+    const auto [v, d] = run_both("diskprep", keys, drives);
+    ASSERT_EQ(d.shots.size(), 2u) << d.err;
+    EXPECT_EQ(d.shots[0].rows[2], row_text("BAD TRACK(S) --------------- 0"));
+    EXPECT_EQ(d.shots[0].rows[3], row_text("UNREADABLE TRACK(S) -------- 0"));
+    EXPECT_EQ(d.shots[0].rows[4], row_text("GOOD TRACKS ---------------- 2048"));
+    expect_same(v, d);
+}
+
 TEST(OnDosbox, PrinterIsNotAttached) {
     // DOSBox has no printer port: the printout (here of drive D's hard
     // read error, drive D being taken for installed as above) finds the

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <fstream>
 
-#include "host/boot_link.h"
 #include "host/keys.h"
 #include "machine/clock.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 
 namespace {
 
@@ -155,18 +155,15 @@ std::vector<std::string> serial_lines(const fs::path& file) {
     return out;
 }
 
-void expect_probe_report(const std::vector<std::string>& got, int less) {
+// `printer` is the status line of the byte sent to a port nobody
+// initialized.
+void expect_probe_report(const std::vector<std::string>& got, int less, const std::string& printer) {
     std::vector<std::string> want = EngineRig::expected_lines(less);
-    want.push_back("");  // the printer status line: checked by prefix
+    want.push_back(printer);
     for (const Chs& p : EngineRig::markers) want.push_back(EngineRig::read_line(p, EngineRig::cleared(p)));
     want.push_back("END");
     ASSERT_EQ(got.size(), want.size()) << testing::PrintToString(got);
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (i == 4)
-            EXPECT_EQ(got[i].substr(0, 5), "L ah=") << got[i];
-        else
-            EXPECT_EQ(got[i], want[i]) << i;
-    }
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 
 TEST(ExportQemu, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
@@ -186,7 +183,9 @@ TEST(ExportQemu, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     ProcessResult r = run_process("/bin/sh", {"-c", command});
     EXPECT_EQ(r.status, 1) << "the probe's exit through port F4h\n" << r.err;
     // SeaBIOS keeps the top cylinder back, as the folder's machine does.
-    expect_probe_report(serial_lines(serial), 2);
+    // QEMU's port reads the time-out bit from its reset until it is
+    // initialized, and SeaBIOS passes it on, though the byte was taken.
+    expect_probe_report(serial_lines(serial), 2, "L ah=51");
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "printer.txt"), "before|P");
 }
 
@@ -211,7 +210,7 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     write_file(rig.file("bochs.rc"), "c\n");
     int status = -1;
     {
-        host::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
+        pcmachine::HiddenTerminal bochs(pcmachine::bochs_boot_command(config, rig.file("bochs.rc")), rig.file("bochs.err"));
         status = bochs.wait(std::chrono::seconds(120));
     }
     const std::string log = read_file(rig.file("bochs.log"));
@@ -219,7 +218,7 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
     EXPECT_NE(log.find("Shutdown port: shutdown requested"), std::string::npos) << log_end;
     EXPECT_EQ(status, 1) << read_file(rig.file("bochs.err")) << "\n" << log_end;
     // Bochs's BIOS gives the highest cylinder as cylinders - 1.
-    expect_probe_report(serial_lines(serial), 1);
+    expect_probe_report(serial_lines(serial), 1, "L ah=90");
     // Bochs empties its printer file when it starts: the folder's printer
     // output is not that file.
     EXPECT_EQ(read_file(fs::path(rig.dir()) / "printer.txt"), "before|");
@@ -243,21 +242,21 @@ TEST(ExportBochs, TheProbeSeesTheGeometryTheClockAndTheSectorsDiskprepLeft) {
 // The exported line with --diskette, run as a person pastes it (here
 // headless, COM1 on the link instead of a display), comes up in the boot
 // diskette's start menu, and its 0 switches the PC off.
-void expect_start_menu(host::BootLink& link) {
-    link.expect(host::BootEvent::Kind::key, std::chrono::seconds(120));
+void expect_start_menu(pcmachine::BootLink& link) {
+    link.expect(pcmachine::BootEvent::Kind::key, std::chrono::seconds(120));
     link.ask_screen();
-    const host::BootScreen screen = link.expect(host::BootEvent::Kind::screen, std::chrono::seconds(60)).screen;
+    const pcmachine::BootScreen screen = link.expect(pcmachine::BootEvent::Kind::screen, std::chrono::seconds(60)).screen;
     EXPECT_EQ(screen.row_text(1).substr(0, 23), " pcmaint boot diskette ");
     EXPECT_EQ(screen.row_text(3).substr(0, 20), "   1   diskprep    p");
 }
 
 // The menu's 0 ends the emulator through its power management.
-void switch_off(host::BootLink& link) {
-    link.expect(host::BootEvent::Kind::key, std::chrono::seconds(60));
+void switch_off(pcmachine::BootLink& link) {
+    link.expect(pcmachine::BootEvent::Kind::key, std::chrono::seconds(60));
     link.send_key(host::keystroke_for_byte('0'));
     try {
         for (;;) link.next(std::chrono::seconds(60));
-    } catch (const host::BootLinkError& e) {
+    } catch (const pcmachine::BootLinkError& e) {
         EXPECT_EQ(e.message, "the emulator ended");
     }
 }
@@ -270,7 +269,7 @@ TEST(ExportQemu, TheDisketteLineOpensTheStartMenu) {
     ProcessResult line = pcmachine({"export", dir, "--for", "qemu", "--diskette"});
     ASSERT_EQ(line.status, 0) << line.err;
     const std::string command = line.out.substr(0, line.out.size() - 1) + " -display none -monitor none -serial stdio";
-    host::BootLink link({"/bin/sh", "-c", "exec " + command}, tmp.path() / "qemu.log");
+    pcmachine::BootLink link({"/bin/sh", "-c", "exec " + command}, tmp.path() / "qemu.log");
     expect_start_menu(link);
     switch_off(link);
 }
@@ -284,7 +283,7 @@ TEST(ExportBochs, TheDisketteConfigOpensTheStartMenu) {
     ASSERT_EQ(e.status, 0) << e.err;
     write_file(tmp.path() / "bochs.rc", "c\n");
     const std::string exported = read_file(config);
-    host::BootLink link(
+    pcmachine::BootLink link(
         [&](const std::string& device) {
             write_file(config, exported + "display_library: term\ncom1: enabled=1, mode=term, dev=" + device +
                                    "\nlog: \"" + tmp.str() + "/bochs.log\"\n");

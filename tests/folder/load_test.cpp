@@ -40,6 +40,7 @@ image = "drives/d.img"
 cylinders = 1024
 heads = 16
 sectors = 63
+highest_cylinder = 1023
 
 [[disk.d.defect]]
 cylinder = 1023
@@ -95,6 +96,8 @@ TEST_F(FolderLoad, EveryKeyOfTheSchemaIsRead) {
     EXPECT_EQ(c.disks[0]->image, dir.path() / "c.img");
     EXPECT_EQ(c.disks[0]->track_store, dir.path() / "c.img.tracks");
     EXPECT_EQ(c.disks[0]->cylinders, 306);
+    EXPECT_FALSE(c.disks[0]->highest_cylinder);
+    EXPECT_EQ(machine::reported_highest(*c.disks[0]), 304);  // cylinders - 2 when not given
     EXPECT_TRUE(c.disks[0]->defects.empty());
     const machine::DriveSpec& d = *c.disks[1];
     EXPECT_EQ(d.image, dir.path() / "drives/d.img");
@@ -102,6 +105,8 @@ TEST_F(FolderLoad, EveryKeyOfTheSchemaIsRead) {
     EXPECT_EQ(d.cylinders, 1024);
     EXPECT_EQ(d.heads, 16);
     EXPECT_EQ(d.sectors, 63);
+    EXPECT_EQ(d.highest_cylinder, 1023);
+    EXPECT_EQ(machine::reported_highest(d), 1023);
     ASSERT_EQ(d.defects.size(), 2u);
     EXPECT_EQ(d.defects[0].cylinder, 1023);
     EXPECT_EQ(d.defects[0].head, 15);
@@ -176,6 +181,13 @@ TEST_F(FolderLoad, EachFaultIsOneLineNamingWhatIsWrong) {
         {"[disk.c]\ncylinders = 615\nheads = 4\nsectors = 64\n", "'disk.c.sectors' is 64, outside 1-63"},
         {"[disk.c]\ncylinder = 615\nheads = 4\nsectors = 17\n", "unknown key 'disk.c.cylinder'"},
         {"[disk.c]\nimage = 5\ncylinders = 615\nheads = 4\nsectors = 17\n", "'disk.c.image' must be a string"},
+        // The highest cylinder 08h reports lies on the drive.
+        {"[disk.c]\ncylinders = 1024\nheads = 2\nsectors = 17\nhighest_cylinder = 1024\n",
+         "'disk.c.highest_cylinder' is 1024, outside 0-1023"},
+        {"[disk.c]\ncylinders = 615\nheads = 2\nsectors = 17\nhighest_cylinder = -1\n",
+         "'disk.c.highest_cylinder' is -1, outside 0-614"},
+        {"[disk.c]\ncylinders = 615\nheads = 2\nsectors = 17\nhighest_cylinder = \"614\"\n",
+         "'disk.c.highest_cylinder' must be an integer"},
     };
     for (const FaultCase& c : cases) EXPECT_EQ(fault(c.toml), c.fault) << c.toml;
     // A long line is shown in part, never cut inside a character.
@@ -280,6 +292,19 @@ TEST_F(FolderLoad, AFaultAmongDefectTablesIsReportedAsWritten) {
          "'printer.output' (\"[[disk.c.defect]]\\ncylinder = 1\\nhead = 0\\n\") holds a control character"},
     };
     for (const auto& [toml, text] : cases) EXPECT_EQ(fault(toml), text) << toml;
+}
+
+// Inputs that once led the TOML parser into undefined behaviour (an
+// unreachable point, an assertion): a one-line refusal like any other.
+TEST_F(FolderLoad, InputsThatTripTheParserAreRefusedOnOneLine) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"toml-unreachable.toml", "line 9, column 9: not valid TOML (a non-ASCII character outside a string or comment): "
+                                  "model = \xD0\x87\xB9\xB4          # BIOS model byte: 0xFC AT controller,"},
+        {"toml-assert.toml", "line 12, column 1: not valid TOML (a table header without a key): "
+                             "[[              # drive C (80h); a drive without a table is "},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(fault(read_file(fs::path(PCMAINT_SOURCE_DIR) / "tests/folder/toml_inputs" / name)), text) << name;
 }
 
 TEST_F(FolderLoad, EveryFileStaysInsideTheFolder) {
@@ -419,6 +444,7 @@ TEST_F(FolderLoad, WrittenTomlLoadsBackAsTheSameMachine) {
         EXPECT_EQ(b.disks[i]->cylinders, a.disks[i]->cylinders);
         EXPECT_EQ(b.disks[i]->heads, a.disks[i]->heads);
         EXPECT_EQ(b.disks[i]->sectors, a.disks[i]->sectors);
+        EXPECT_EQ(b.disks[i]->highest_cylinder, a.disks[i]->highest_cylinder);
         ASSERT_EQ(b.disks[i]->defects.size(), a.disks[i]->defects.size());
         for (size_t k = 0; k < a.disks[i]->defects.size(); ++k) {
             const auto &x = a.disks[i]->defects[k], &y = b.disks[i]->defects[k];

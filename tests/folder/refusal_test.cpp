@@ -10,7 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using machine::LoadError;
-using folder::MakeHint;
 
 TEST(RefusalLine, NamesTheFileUnderTheFolderAsGivenAndSaysWhatMakesAMissingOne) {
     testsupport::TempDir tmp;
@@ -24,37 +23,33 @@ TEST(RefusalLine, NamesTheFileUnderTheFolderAsGivenAndSaysWhatMakesAMissingOne) 
     struct Case {
         LoadError error;
         fs::path dir;
-        MakeHint hint;
         std::string line;
     };
     const Case cases[] = {
         // A state file as the machine names it: by its resolved path.
-        {{LoadError::missing, real / "cmos.bin", "missing"}, named, MakeHint::folder_and_files,
-         (named / "cmos.bin").string() + ": missing" + make_state},
-        {{LoadError::missing, real / "cmos.bin", "missing"}, named, MakeHint::files_only,
+        {{LoadError::missing, real / "cmos.bin", "missing"}, named,
          (named / "cmos.bin").string() + ": missing" + make_state},
         {{LoadError::damaged, real / "drives/c.img", "image is 100 bytes, 174080 expected"}, named,
-         MakeHint::files_only, (named / "drives/c.img").string() + ": image is 100 bytes, 174080 expected"},
+         (named / "drives/c.img").string() + ": image is 100 bytes, 174080 expected"},
         {{LoadError::bad_config, real / "machine.toml", "[fpu] fault \"x\" needs kind \"emulated\""}, named,
-         MakeHint::folder_and_files, (named / "machine.toml").string() + ": [fpu] fault \"x\" needs kind \"emulated\""},
+         (named / "machine.toml").string() + ": [fpu] fault \"x\" needs kind \"emulated\""},
         // machine.toml and the folder as the loader names them: as given.
-        {{LoadError::missing, named / "machine.toml", "missing"}, named, MakeHint::files_only,
+        {{LoadError::missing, named / "machine.toml", "missing"}, named,
          (named / "machine.toml").string() + ": missing" + make_machine},
-        {{LoadError::missing, none, "missing"}, none, MakeHint::folder_and_files,
+        {{LoadError::missing, none, "missing"}, none,
          none.string() + ": missing (pcmachine create " + none.string() + " makes a machine there)"},
-        {{LoadError::missing, none, "missing"}, none, MakeHint::files_only, none.string() + ": missing"},
-        {{LoadError::in_use, named, "in use by another program"}, named, MakeHint::folder_and_files,
+        {{LoadError::in_use, named, "in use by another program"}, named,
          named.string() + ": in use by another program"},
-        {{LoadError::missing, "pc/machine.toml", "missing"}, "pc", MakeHint::folder_and_files,
+        {{LoadError::missing, "pc/machine.toml", "missing"}, "pc",
          "pc/machine.toml: missing (pcmachine create pc makes a machine there)"},
         // Outside the folder, or no folder known: as it stands.
-        {{LoadError::cannot_access, tmp.path() / "elsewhere", "cannot be read"}, named, MakeHint::folder_and_files,
+        {{LoadError::cannot_access, tmp.path() / "elsewhere", "cannot be read"}, named,
          (tmp.path() / "elsewhere").string() + ": cannot be read"},
-        {{LoadError::missing, real / "cmos.bin", "missing"}, "", MakeHint::folder_and_files,
+        {{LoadError::missing, real / "cmos.bin", "missing"}, "",
          (real / "cmos.bin").string() + ": missing"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(folder::refusal_line(c.error, c.dir, c.hint), c.line) << c.error.file << " in " << c.dir;
+        EXPECT_EQ(folder::refusal_line(c.error, c.dir), c.line) << c.error.file << " in " << c.dir;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <sstream>
 
 #include "folder/folder.h"
@@ -134,7 +135,9 @@ TEST_F(Process, SecondProgramOnALockedFolderIsRefused) {
 TEST_F(Process, HelpAndVersionGoToStandardOutput) {
     auto r = run_process(diskprep, {"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: diskprep [host options]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("diskprep - prepare the fixed disks of a virtual AT at the lowest level\n\n"
+                          "usage: diskprep [host options]\n", 0), 0u) << r.out;
+    EXPECT_EQ(run_process(diskprep, {"-h"}).out, r.out);
     EXPECT_NE(r.out.find("~/.local/share/pcmaint/machine"), std::string::npos) << r.out;
     for (const char* status : {"124 when", "64 a wrong", "66 an unreadable", "70 the machine", "73 a --screen", "78 a machine"})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
@@ -142,6 +145,24 @@ TEST_F(Process, HelpAndVersionGoToStandardOutput) {
     r = run_process(diskprep, {"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("diskprep (pcmaint) ", 0), 0u) << r.out;
+}
+
+// Each help says first what the program does; -h is --help.
+TEST_F(Process, EachHelpBeginsWithWhatTheProgramDoes) {
+    const std::pair<std::string, std::string> firsts[] = {
+        {"diskprep", "diskprep - prepare the fixed disks of a virtual AT at the lowest level"},
+        {"setup", "setup - show and change the CMOS configuration and clock of a virtual AT"},
+        {"coprotest", "coprotest - test the 80287 coprocessor of a virtual AT"},
+    };
+    for (const auto& [program, first] : firsts) {
+        auto help = run_process(testsupport::built_program(program), {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n')), first);
+        EXPECT_EQ(run_process(testsupport::built_program(program), {"-h"}).out, help.out) << program;
+    }
+    // In the tail, -h is a word of the tail.
+    auto r = run_process(testsupport::built_program("coprotest"), {"--machine", dir(), "--keys", "", "--", "-h"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(Process, KeysRunningOutEndWith124) {

@@ -1,6 +1,7 @@
 // Snapshot lines: exact JSON shape, code page 437 glyphs, plain screen text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host/headless.h"
@@ -75,6 +76,28 @@ TEST_F(SnapshotTest, ScreenTextIs25LinesWithoutTrailingBlanks) {
     for (int r = 13; r < 24; ++r) expected += "\n";
     expected += " .\n";
     EXPECT_EQ(host::screen_text(host::take_snapshot(m, "end")), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// What a terminal run leaves behind: the rows from the first that holds
+// anything to the last, blank rows between them kept.
+TEST_F(SnapshotTest, ShownRowsAreFromTheFirstRowWithTextToTheLast) {
+    fill_blank();
+    EXPECT_EQ(host::shown_rows_text(host::take_snapshot(m, "end")), "");
+    m.video().cell(3, 2) = {'A', 0x07};
+    EXPECT_EQ(host::shown_rows_text(host::take_snapshot(m, "end")), "  A\n");
+    m.video().cell(6, 0) = {'B', 0x07};
+    m.video().cell(6, 79) = {0xC4, 0x07};
+    EXPECT_EQ(host::shown_rows_text(host::take_snapshot(m, "end")), "  A\n\n\nB" + std::string(78, ' ') + "─\n");
+    m.video().cell(0, 0) = {'\0', 0x07};  // 00h shows as a blank
+    m.video().cell(24, 0) = {'z', 0x07};
+    const std::string all = host::shown_rows_text(host::take_snapshot(m, "end"));
+    EXPECT_EQ(all.substr(0, 4), "  A\n");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 22);  // rows 3-24
+    EXPECT_EQ(all.substr(all.size() - 3), "\nz\n");
 }
 
 }  // namespace

@@ -63,6 +63,21 @@ TEST(DiskParameters, CountBothDrivesAndPackCylinderBitsEightAndNine) {
     EXPECT_EQ(r.dh, 0);
 }
 
+// A folder may give the highest cylinder 08h reports, as BIOSes that count
+// cylinders - 1 report it; the sector bits and heads stay the drive's.
+TEST(DiskParameters, ReportTheHighestCylinderTheFolderGives) {
+    const std::pair<uint16_t, uint16_t> cases[] = {{1023, 0xFFD1}, {1022, 0xFED1}, {255, 0xFF11}, {0, 0x0011}};
+    for (auto [highest, cx] : cases) {
+        disktest::DriveSetup d = drive(1024, 2, 17, 3);
+        d.highest_cylinder = highest;
+        DiskRig rig(at, d);
+        auto r = rig.call(0x08, 0, 0, 0, 0);
+        EXPECT_FALSE(r.cf) << highest;
+        EXPECT_EQ(r.cx(), cx) << highest;
+        EXPECT_EQ(r.dh, 1) << highest;
+    }
+}
+
 TEST(DiskParameters, AnAbsentDriveFailsButStillGivesTheNumberOfDrives) {
     for (uint8_t model : {at, xt}) {
         DiskRig rig(model);

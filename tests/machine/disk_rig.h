@@ -31,6 +31,7 @@ struct DriveSetup {
     uint8_t heads = 4;
     uint8_t sectors = 17;
     std::optional<int> interleave = 3;
+    std::optional<uint16_t> highest_cylinder;  // what 08h reports; nullopt: cylinders - 2
     std::vector<folder::TrackRef> marked_bad;
     std::vector<machine::DefectSpec> defects;
 };
@@ -71,6 +72,7 @@ public:
             drive_spec.cylinders = s.cylinders;
             drive_spec.heads = s.heads;
             drive_spec.sectors = s.sectors;
+            drive_spec.highest_cylinder = s.highest_cylinder;
             drive_spec.defects = s.defects;
             folder::create_drive_files(drive_spec, model, s.interleave, s.marked_bad);
             config_.disks[i] = drive_spec;

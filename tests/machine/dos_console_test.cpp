@@ -267,6 +267,58 @@ TEST(DosOutput, UnderAScriptTheBufferAloneDecidesTheBreakCheck) {
     }
 }
 
+// AL comes back as the character written on every road through 02h: the
+// common character's short one (under a script, traced or not, up to
+// column 78) and each case that leaves it (the last column, control
+// characters, a key in the buffer, a host that may type ahead, a cursor
+// below the screen).
+TEST(DosOutput, Function02GivesTheCharacterBackInAl) {
+    struct Case {
+        const char* what;
+        int row, col;
+        uint8_t ch;
+        int row_after, col_after;
+        bool traced = true;
+        bool script = true;  // a host that gives keys only when asked
+        bool key_in_buffer = false;
+    };
+    const Case cases[] = {
+        {"common, traced", 3, 0, 'A', 3, 1},
+        {"common, untraced", 3, 0, 'A', 3, 1, false},
+        {"column 78, the last the short road takes", 3, 78, 'B', 3, 79},
+        {"column 79 wraps", 3, 79, 'C', 4, 0},
+        {"CR", 3, 5, '\r', 3, 0},
+        {"LF on row 24", 24, 5, '\n', 24, 5},
+        {"BEL", 3, 5, 0x07, 3, 5, false},
+        {"a key in the buffer", 3, 0, 'D', 3, 1, true, true, true},
+        {"a host that may type ahead", 3, 0, 'E', 3, 1, true, false},
+        {"below the screen", 25, 3, 'F', 24, 4, false},
+    };
+    for (const Case& c : cases) {
+        CoreMachine m;
+        QuietScript script;
+        if (c.script) m.m->set_host(&script);
+        if (!c.traced) m.m->trace().set_output(nullptr);
+        if (c.key_in_buffer) m.m->keyboard().push({'k', 0x25, false});
+        at(m, c.row, c.col);
+        m.take_trace();
+        Regs r;
+        r.ah = 0x02;
+        r.al = 0x5A;
+        r.dl = c.ch;
+        platform::int21(r);
+        EXPECT_EQ(r.al, c.ch) << c.what;
+        EXPECT_EQ(r.ah, 0x02) << c.what;
+        EXPECT_EQ(cursor(m), std::make_pair(c.row_after, c.col_after)) << c.what;
+        if (c.traced) {
+            const std::string n = std::to_string(c.ch);
+            EXPECT_EQ(m.take_trace(), "{\"dev\":\"dos\",\"ah\":2,\"dl\":" + n + ",\"ret\":{\"al\":" + n + "}}\n")
+                << c.what;
+        }
+        m.m->set_host(nullptr);
+    }
+}
+
 // A Ctrl-Break typed behind other keys is seen before them by every call
 // that checks for it: the BIOS dropped those keys when it was typed.
 TEST(DosRead, CtrlBreakTypedBehindOtherKeysEndsTheNextReadOrLine) {

@@ -43,6 +43,47 @@ TEST(RecordTable, RecordsThatDifferInAnyByteAreKeptApart) {
     EXPECT_EQ(table[1], odd);
 }
 
+// A record given again after others is found in the table, not only when
+// it was the last one found: alternating records, records given again in
+// the other order after the table has grown several times, and a record
+// given again after records no track held were let go.
+TEST(RecordTable, ARecordGivenAgainIsKeptOnceWhicheverCameBetween) {
+    RecordTable alternating(64);
+    for (uint32_t i = 0; i < 64; ++i) alternating.set(i, formatted(i % 2 ? 3 : 1));
+    EXPECT_EQ(alternating.kinds(), 3u);  // the unformatted record and two formats
+    for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(alternating[i], formatted(i % 2 ? 3 : 1)) << i;
+
+    // 200 different records: the table grows past 16 slots several times.
+    auto numbered = [](uint32_t n) {
+        TrackRecord r = formatted(2);
+        r.ids[0].flag = uint8_t(n);
+        r.ids[1].flag = uint8_t(n >> 8);
+        return r;
+    };
+    RecordTable grown(400);
+    for (uint32_t n = 0; n < 200; ++n) grown.set(n, numbered(n));
+    ASSERT_EQ(grown.kinds(), 201u);
+    for (uint32_t n = 0; n < 200; ++n) grown.set(399 - n, numbered(n));
+    EXPECT_EQ(grown.kinds(), 201u);
+    for (uint32_t n = 0; n < 200; ++n) {
+        EXPECT_EQ(grown[n], numbered(n)) << n;
+        EXPECT_EQ(grown[399 - n], numbered(n)) << n;
+    }
+
+    // 2 tracks and 100 records through them: what no track holds is let go
+    // (at 2 x 2 + 64 records); the two kept are still found.
+    RecordTable small(2);
+    for (uint32_t n = 0; n < 100; ++n) small.set(n % 2, numbered(n));
+    const size_t kept = small.kinds();
+    EXPECT_LT(kept, 69u);
+    small.set(0, numbered(99));
+    small.set(1, numbered(98));
+    small.set(0, numbered(99));
+    EXPECT_EQ(small.kinds(), kept);
+    EXPECT_EQ(small[0], numbered(99));
+    EXPECT_EQ(small[1], numbered(98));
+}
+
 // Many more different records than tracks over a run: the ones no track
 // holds any more are let go, and every track still reads its own.
 TEST(RecordTable, RecordsNoTrackHoldsAreLetGoAndTheRestStay) {

@@ -4,7 +4,7 @@
 
 #include "folder/cmos_image.h"
 #include "folder/folder.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
     machine::MachineConfig c = two_drives();
     const std::string want =
         "# The PC of machine folder /m/pc\n"
+        "# Start Bochs with TZ=STD0DST0,M3.5.0,M10.5.0 for its clock to keep the time set\n"
         "memory: guest=2, host=2\n"
         "romimage: file=$BXSHARE/BIOS-bochs-latest\n"
         "vgaromimage: file=$BXSHARE/VGABIOS-lgpl-latest\n"
@@ -77,7 +78,7 @@ TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
         "ata0-slave: type=disk, path=\"/m/pc/disk-d.img\", mode=flat, cylinders=1024, heads=16, spt=63, "
         "translation=none\n"
         "boot: disk\n"
-        "clock: sync=realtime, time0=\"Sat Dec  5 09:07:03 1987\"\n"
+        "clock: sync=realtime, rtc_sync=1, time0=\"Sat Dec  5 09:07:03 1987\"\n"
         "cmosimage: file=\"/m/pc/cmos-bochs.bin\", rtc_init=time0\n"
         "parport1: enabled=1, file=\"/m/pc/printer-bochs.txt\"\n";
     EXPECT_EQ(bochs_config(c, folder::default_cmos(c), folder_files(c), clock_at), want);

@@ -108,13 +108,12 @@ TEST(PcmachineCreate, FpuAndFaultOptions) {
     EXPECT_EQ(pcmachine({"create", none, "--fpu", "none"}).status, 0);
     EXPECT_NE(read_file(fs::path(none) / "machine.toml").find("kind = \"none\""), std::string::npos);
 
-    const std::string hint = " (pcmachine --help lists the commands)\n";
     r = pcmachine({"create", tmp.str() + "/x", "--fault", "melted"});
     EXPECT_EQ(r.status, 64);
-    EXPECT_EQ(r.err, "pcmachine: --fault melted: not a fault of the emulated 80287 (pcmachine --help lists them)" + hint);
+    EXPECT_EQ(r.err, "pcmachine: --fault melted: not a fault of the emulated 80287 (pcmachine --help lists them)\n");
     r = pcmachine({"create", tmp.str() + "/x", "--fpu", "host", "--fault", "busy-stuck"});
     EXPECT_EQ(r.status, 64);
-    EXPECT_EQ(r.err, "pcmachine: create: --fault is a fault of the emulated 80287, not of --fpu host" + hint);
+    EXPECT_EQ(r.err, "pcmachine: create: --fault is a fault of the emulated 80287, not of --fpu host\n");
     EXPECT_FALSE(fs::exists(tmp.path() / "x"));
 }
 

@@ -23,7 +23,7 @@ using Result = ProcessResult;
 
 Result pcmachine(const std::vector<std::string>& args) { return run_process(built_file("tools/pcmachine/pcmachine"), args); }
 
-const char* hint = " (pcmachine --help lists the commands)\n";
+const std::string hint = " (pcmachine --help lists the commands and their options)";
 
 TEST(PcmachineCreate, MakesTheDefaultMachineAndReportsEachFile) {
     TempDir tmp;
@@ -175,21 +175,21 @@ TEST(PcmachineCreate, WrongOptionsAreUsageErrorsAndMakeNothing) {
         {{"--video", "vga"}, "--video vga: the video is color or mono"},
         {{"--model", "FCC"}, "--model FCC: a hex byte is wanted, as FCh"},
         {{"--printer", "jammed"}, "--printer jammed: the state is ready, offline, paper-out or fails-after:N"},
-        {{"--frob"}, "create: unknown option '--frob'"},
-        {{"--model"}, "create: --model wants a value"},
+        {{"--frob"}, "create: unknown option '--frob'" + hint},
+        {{"--model"}, "create: --model wants a value" + hint},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"create", dir};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 64) << c.err;
-        EXPECT_EQ(r.err, "pcmachine: " + c.err + hint);
+        EXPECT_EQ(r.err, "pcmachine: " + c.err + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(dir)) << c.err;
     }
     Result none = pcmachine({"create"});
     EXPECT_EQ(none.status, 64);
-    EXPECT_EQ(none.err, std::string("pcmachine: create: the folder is missing") + hint);
+    EXPECT_EQ(none.err, "pcmachine: create: the folder is missing" + hint + "\n");
 }
 
 TEST(PcmachineCreate, MachineOptionsAreRefusedWhereAMachineTomlIs) {
@@ -199,7 +199,7 @@ TEST(PcmachineCreate, MachineOptionsAreRefusedWhereAMachineTomlIs) {
     EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.err, "pcmachine: create: " + tmp.str() +
                          " has a machine.toml already; machine options are for a new folder (change machine.toml "
-                         "instead)" + hint);
+                         "instead)\n");
     EXPECT_EQ(listing(tmp.path()), std::set<std::string>{"machine.toml:0"});
 }
 
@@ -253,14 +253,14 @@ TEST(PcmachineCmos, WrongArgumentsAreUsageErrors) {
         {{"set", "10h"}, "cmos set takes REG VALUE"},
         {{"get"}, "cmos get takes REG"},
         {{"dump", "x"}, "cmos dump takes nothing more"},
-        {{"erase"}, "cmos: unknown operation 'erase'"},
+        {{"erase"}, "cmos: unknown operation 'erase'" + hint},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"cmos", tmp.str()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 64) << c.err;
-        EXPECT_EQ(r.err, "pcmachine: " + c.err + hint);
+        EXPECT_EQ(r.err, "pcmachine: " + c.err + "\n");
     }
     EXPECT_EQ(read_file(tmp.path() / "cmos.bin"), cmos);
 }
@@ -324,7 +324,8 @@ TEST(Pcmachine, ARefusedFileIsNamedWhereItLies) {
     for (auto args : std::vector<std::vector<std::string>>{{"show", none}, {"tracks", "--drive", "c", none}}) {
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 78) << args[1];
-        EXPECT_EQ(r.err, "pcmachine: " + none + ": missing\n") << args[1];
+        EXPECT_EQ(r.err, "pcmachine: " + none + ": missing (pcmachine create " + none + " makes a machine there)\n")
+            << args[1];
     }
 }
 
@@ -397,22 +398,53 @@ TEST(Pcmachine, AFolderInUseIsNotChanged) {
     EXPECT_EQ(pcmachine({"cmos", tmp.str(), "get", "10"}).out, "20h\n");  // reading goes on
 }
 
+// A usage line points elsewhere only where that helps, and holds one pair
+// of parentheses at most.
+TEST(Pcmachine, UsageHintsOnlyWhereTheyHelp) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    const std::string keys = " (the key names: the table of keys in docs/running.md and in pcmachine(1))";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"show"}, 64, "show: the folder is missing" + hint},
+        {{"show", dir, dir}, 64, "show takes one folder"},
+        {{"run", dir, "--engine", "dosbox", "diskprep", "--keys", "<Entr>"}, 64,
+         "unknown key name <Entr> in the keys" + keys},
+        {{"run", dir, "--engine", "dosbox", "diskprep", "--keys", "<printer offline>"}, 64,
+         "<printer> in the keys: the dosbox engine has no printer state to set"},
+        {{"run", dir, "--engine", "dosbox", "frob"}, 64, "unknown program 'frob' (diskprep, setup or coprotest)"},
+        {{"run", dir, "--engine", "dosbox", "diskprep", "x"}, 64, "unexpected word 'x' (a command tail goes after --)"},
+        {{"run", dir, "--frob"}, 64, "unknown option '--frob'" + hint},
+    };
+    for (const auto& c : cases) {
+        Result r = pcmachine(c.args);
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.err, "pcmachine: " + c.err + "\n");
+    }
+}
+
 TEST(Pcmachine, HelpAndUnknownCommands) {
     Result help = pcmachine({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, 34), "Usage: pcmachine COMMAND DIR [...]");
+    EXPECT_EQ(help.out.substr(0, 113),
+              "pcmachine - make, show and change machine folders, and run them on emulators\n\n"
+              "Usage: pcmachine COMMAND DIR [...]\n");
     EXPECT_NE(help.out.find("the\n                          checksum in 2Eh/2Fh is NOT updated"), std::string::npos);
-    for (auto args : std::vector<std::vector<std::string>>{{"create", "--help"}, {"show", "--help"}, {"cmos", "x", "--help"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{"-h"}, {"create", "--help"}, {"show", "--help"}, {"cmos", "x", "--help"}}) {
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out, help.out) << args[0];
     }
     Result none = pcmachine({});
     EXPECT_EQ(none.status, 64);
-    EXPECT_EQ(none.err, std::string("pcmachine: a command is missing") + hint);
+    EXPECT_EQ(none.err, "pcmachine: a command is missing" + hint + "\n");
     Result bad = pcmachine({"frob", "x"});
     EXPECT_EQ(bad.status, 64);
-    EXPECT_EQ(bad.err, std::string("pcmachine: unknown command 'frob'") + hint);
+    EXPECT_EQ(bad.err, "pcmachine: unknown command 'frob'" + hint + "\n");
 }
 
 }  // namespace
@@ -465,16 +497,16 @@ TEST(PcmachineExport, WrongArgumentsAreUsageErrors) {
     TempDir tmp;
     ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"export"}, "export: the folder is missing"},
+        {{"export"}, "export: the folder is missing" + hint},
         {{"export", tmp.str()}, "export: --for qemu or --for bochs is missing"},
         {{"export", tmp.str(), "--for", "dosbox"}, "export: --for dosbox: the engine is qemu or bochs"},
-        {{"export", tmp.str(), "--for"}, "export: --for wants a value"},
-        {{"export", tmp.str(), "--to", "x"}, "export: unknown option '--to'"},
+        {{"export", tmp.str(), "--for"}, "export: --for wants a value" + hint},
+        {{"export", tmp.str(), "--to", "x"}, "export: unknown option '--to'" + hint},
     };
     for (const auto& [args, message] : cases) {
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, 64) << message;
-        EXPECT_EQ(r.err, "pcmachine: " + message + hint);
+        EXPECT_EQ(r.err, "pcmachine: " + message + "\n");
         EXPECT_EQ(r.out, "");
     }
 }
@@ -573,6 +605,10 @@ TEST(PcmachineCmosImport, GoodImagesReplaceTheConfigurationAndKeepTheClock) {
     };
     const Case cases[] = {
         {"the folder's own, 64 bytes", folder, "none changed"},
+        {"1024 KB extended in both copies", with_checksum(folder.substr(0, 0x17) + std::string("\x00\x04", 2) +
+                                                          folder.substr(0x19, 0x30 - 0x19) +
+                                                          std::string("\x00\x04", 2) + folder.substr(0x32)),
+         "6 changed (17h, 18h, 2Eh, 2Fh, 30h, 31h)"},
         {"128 bytes", emulator + std::string(64, '\x5A'), "7 changed (12h, 14h, 19h, 1Bh, 1Ch, 2Eh, 2Fh)"},
         {"256 bytes", emulator + std::string(192, '\x5A'), "7 changed (12h, 14h, 19h, 1Bh, 1Ch, 2Eh, 2Fh)"},
     };
@@ -620,6 +656,8 @@ TEST(PcmachineCmosImport, BadImagesAreRefusedWithOneLineAndNothingChanges) {
         {changed({{0x12, 0x0F}, {0x1A, 0x05}}), "1Ah = 05h: drive D's type is neither 00h (type 15) nor 16-47"},
         {changed({{0x19, 0x10}}), "19h = 10h: drive C's type is 2 in 12h, so this register holds 00h"},
         {changed({{0x30, 0x00}}), "30h/31h = 256 KB differs from 17h/18h = 384 KB"},
+        {changed({{0x31, 0x02}}), "30h/31h = 640 KB differs from 17h/18h = 384 KB"},
+        {changed({{0x18, 0x00}}), "30h/31h = 384 KB differs from 17h/18h = 128 KB"},
     };
     const std::string file = tmp.str() + "/image.bin";
     for (const auto& [bytes, fault] : cases) {
@@ -637,7 +675,7 @@ TEST(PcmachineCmosImport, BadImagesAreRefusedWithOneLineAndNothingChanges) {
     EXPECT_EQ(folder_as_file.err, "pcmachine: " + dir + ": is not a file\n");
     Result usage = pcmachine({"cmos", dir, "import"});
     EXPECT_EQ(usage.status, 64);
-    EXPECT_EQ(usage.err, std::string("pcmachine: cmos import takes FILE") + hint);
+    EXPECT_EQ(usage.err, "pcmachine: cmos import takes FILE\n");
 }
 
 // An image made elsewhere, adopted into a new folder.
@@ -712,10 +750,9 @@ TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
          tmp.str() + "/none.img: cannot be read (No such file or directory)"},
         {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str()}, 65, tmp.str() + ": is not a file"},
         {{"--image", "c=" + good}, 64,
-         std::string("create: --image c=... wants the drive's geometry too (--drive c=CYLxHEADSxSECTORS)") + hint},
-        {{"--drive", "c=40x4x17", "--image", "x=" + good}, 64,
-         "--image x=" + good + ": an image is c=FILE or d=FILE" + hint},
-        {{"--drive", "c=40x4x17", "--keep-tail"}, 64, std::string("create: --keep-tail is for an --image") + hint},
+         "create: --image c=... wants the drive's geometry too (--drive c=CYLxHEADSxSECTORS)"},
+        {{"--drive", "c=40x4x17", "--image", "x=" + good}, 64, "--image x=" + good + ": an image is c=FILE or d=FILE"},
+        {{"--drive", "c=40x4x17", "--keep-tail"}, 64, "create: --keep-tail is for an --image"},
     };
     const std::string dir = tmp.str() + "/pc";
     for (const Case& k : cases) {
@@ -723,7 +760,7 @@ TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
         args.insert(args.end(), k.args.begin(), k.args.end());
         Result r = pcmachine(args);
         EXPECT_EQ(r.status, k.status) << k.err;
-        EXPECT_EQ(r.err, "pcmachine: " + k.err + (k.status == 65 ? "\n" : ""));
+        EXPECT_EQ(r.err, "pcmachine: " + k.err + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(dir)) << k.err;
     }

@@ -2,6 +2,7 @@
 // surface, checked against diskprep's own Surface Analysis on the same
 // folder.
 #include <expat.h>
+#include <png.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -205,9 +206,9 @@ Svg parse_svg(const std::string& xml, std::string* error) {
 }
 
 const std::map<std::string, std::string> colour = {
-    {"good", "#b8e0a8"},        {"marked bad", "#d7301f"},  {"read defect", "#fd8d3c"},
-    {"format defect", "#8c6bb1"}, {"unformatted", "#d4d4d4"}, {"format unknown", "#e6c229"},
-    {"odd interleave", "#3182bd"},
+    {"good", "#c8e6c9"},          {"marked bad", "#000000"},  {"read defect", "#d55e00"},
+    {"format defect", "#cc79a7"}, {"unformatted", "#999999"}, {"format unknown", "#f0e442"},
+    {"odd interleave", "#0072b2"},
 };
 
 TEST_F(EveryState, ThePictureIsWellFormedAndEachKnownCellHasItsStatesColour) {
@@ -233,10 +234,14 @@ TEST_F(EveryState, ThePictureIsWellFormedAndEachKnownCellHasItsStatesColour) {
     EXPECT_EQ(svg.cell_title["t50-1"], "cylinder 50 head 1: interleave 2 (most tracks 3); Surface Analysis: good");
     EXPECT_EQ(svg.cell_title.count("t50-0"), 0u) << "plain good cells carry no tooltip";
 
-    // The legend names every state with its count of cells.
-    for (const char* want : {"good (1212)", "marked bad (3)", "read defect (4)", "format defect (1)",
+    // The legend names every state with the tracks in which it holds: the
+    // marked track with a read defect under both.
+    for (const char* want : {"good (1212)", "marked bad (3)", "read defect (5)", "format defect (1)",
                              "unformatted (1)", "format unknown (1)", "odd interleave (2)"})
         EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), want), svg.texts.end()) << want;
+    EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(),
+                        "Tracks in which each holds (a cell shows the first that holds, the next in its lower half):"),
+              svg.texts.end());
 }
 
 std::string hex2(int v) {
@@ -424,20 +429,20 @@ TEST(Tracks, WrongCommandLinesAreUsageErrorsAndBadFoldersAreRefused) {
     TempDir tmp;
     const std::string dir = tmp.str() + "/pc";
     ASSERT_EQ(pcmachine({"create", dir}).status, 0);
-    const std::string hint = " (pcmachine --help lists the commands)\n";
+    const std::string hint = " (pcmachine --help lists the commands and their options)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
-        {{"tracks"}, "tracks: the folder is missing"},
+        {{"tracks"}, "tracks: the folder is missing" + hint},
         {{"tracks", dir, "--drive", "e"}, "tracks: --drive e: the drive is c or d"},
         {{"tracks", dir, "--format", "png"}, "tracks: --format png: the format is text, json or svg"},
-        {{"tracks", dir, "--output"}, "tracks: --output needs a value"},
-        {{"tracks", dir, "--colour"}, "tracks: unknown option --colour"},
+        {{"tracks", dir, "--output"}, "tracks: --output needs a value" + hint},
+        {{"tracks", dir, "--colour"}, "tracks: unknown option --colour" + hint},
         {{"tracks", dir, dir}, "tracks takes one folder"},
         {{"tracks", dir, "--drive", "d"}, "tracks: the machine in " + dir + " has no drive D"},
     };
     for (const auto& [args, message] : usage) {
         ProcessResult r = pcmachine(args);
         EXPECT_EQ(r.status, 64) << message;
-        EXPECT_EQ(r.err, "pcmachine: " + message + hint);
+        EXPECT_EQ(r.err, "pcmachine: " + message + "\n");
         EXPECT_EQ(r.out, "");
     }
 
@@ -474,10 +479,10 @@ TEST(Tracks, LargeAndSmallDrivesWrapIntoBandsWithOneCellATrack) {
         std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cells;  // id -> (x, y)
     };
     const std::vector<Case> cases = {
-        {1024, 16, {{"t0-0", {"48", "76"}}, {"t259-15", {"1084", "196"}}, {"t260-0", {"48", "234"}},
-                    {"t1023-15", {"1020", "670"}}}},
-        {306, 4, {{"t0-0", {"48", "76"}}, {"t159-3", {"684", "112"}}, {"t160-0", {"48", "154"}},
-                  {"t305-3", {"628", "190"}}}},
+        {1024, 16, {{"t0-0", {"48", "80"}}, {"t259-15", {"1084", "245"}}, {"t260-0", {"48", "300"}},
+                    {"t1023-15", {"1020", "905"}}}},
+        {306, 4, {{"t0-0", {"48", "80"}}, {"t159-3", {"684", "116"}}, {"t160-0", {"48", "172"}},
+                  {"t305-3", {"628", "208"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cylinders);
@@ -514,21 +519,97 @@ TEST(Tracks, TheReadmesPictureIsTheDefaultMachinesDriveC) {
 
 namespace {
 
-// An image made elsewhere: its tracks are of format unknown, read good,
-// and tell no interleave.
+// An adopted image's tracks are of format unknown; in the list, tracks next
+// to each other that say the same are one line, and the JSON keeps each.
 TEST(Tracks, AnAdoptedImagesTracksAreOfFormatUnknown) {
     TempDir tmp;
     const fs::path image = tmp.path() / "elsewhere.img";
-    write_file(image, std::string(3 * 2 * 17 * 512, '\0'));
+    write_file(image, std::string(20 * 4 * 17 * 512, '\0'));
     const std::string dir = tmp.str() + "/pc";
-    ProcessResult made = pcmachine({"create", dir, "--drive", "c=3x2x17", "--image", "c=" + image.string()});
+    ProcessResult made = pcmachine({"create", dir, "--drive", "c=20x4x17", "--image", "c=" + image.string(),
+                                    "--defect", "c:10/2", "--defect", "c:19/3"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::string> got = lines(tracks(dir).out);
-    ASSERT_EQ(got.size(), 9u);
-    EXPECT_EQ(got[1], "cylinder 0 head 0: format unknown; Surface Analysis: good");
-    EXPECT_EQ(got[6], "cylinder 2 head 1: format unknown; Surface Analysis: good");
-    EXPECT_EQ(got[7], "Surface Analysis: BAD TRACK(S) 0, UNREADABLE TRACK(S) 0, GOOD TRACKS 6");
-    EXPECT_EQ(got[8], "Interleave of most tracks: none (no track whose IDs are known)");
+    const std::string unknown = "format unknown; Surface Analysis: good";
+    const std::string defect =
+        "read defect: whole track, status 10h, always; format unknown; Surface Analysis: unreadable (status 10h)";
+    EXPECT_EQ(lines(tracks(dir).out), (std::vector<std::string>{
+                                          "Drive C: 20 cylinders x 4 heads x 17 sectors, 80 tracks, AT controller",
+                                          "cylinders 0-9, all heads: " + unknown,
+                                          "cylinder 10 heads 0-1: " + unknown,
+                                          "cylinder 10 head 2: " + defect,
+                                          "cylinder 10 head 3: " + unknown,
+                                          "cylinders 11-18, all heads: " + unknown,
+                                          "cylinder 19 heads 0-2: " + unknown,
+                                          "cylinder 19 head 3: " + defect,
+                                          "Surface Analysis: BAD TRACK(S) 0, UNREADABLE TRACK(S) 2, GOOD TRACKS 78",
+                                          "Interleave of most tracks: none (no track whose IDs are known)",
+                                      }));
+    const std::string json = tracks(dir, {"--format", "json"}).out;
+    size_t entries = 0;
+    for (size_t at = 0; (at = json.find("{\"cylinder\":", at)) != std::string::npos; ++at) ++entries;
+    EXPECT_EQ(entries, 80u);
+}
+
+}  // namespace
+
+namespace {
+
+struct Png {
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    std::string pixel(unsigned x, unsigned y) const {
+        char b[8];
+        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        std::snprintf(b, sizeof b, "#%02x%02x%02x", p[0], p[1], p[2]);
+        return b;
+    }
+};
+
+Png read_png(const fs::path& file) {
+    Png png;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return png;
+    image.format = PNG_FORMAT_RGB;
+    png.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return png;
+    png.width = image.width;
+    png.height = image.height;
+    return png;
+}
+
+// The picture as a renderer draws it: its size, and each state's colour
+// where its cells lie (a cell of two states in both halves).
+TEST_F(EveryState, ARendererDrawsEachStatesColourWhereItsCellsLie) {
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin)";
+    const fs::path svg = tm.dir() / "surface.svg", png_file = tm.dir() / "surface.png";
+    ASSERT_EQ(tracks(tm.dir(), {"--format", "svg", "--output", svg.string()}).status, 0);
+    ASSERT_EQ(std::system(("rsvg-convert " + svg.string() + " -o " + png_file.string()).c_str()), 0);
+    const Png png = read_png(png_file);
+    // 306 cylinders in two bands of 160, 4 heads in rows of 12 pixels.
+    EXPECT_EQ(png.width, 824u);
+    EXPECT_EQ(png.height, 306u);
+    EXPECT_NE(read_file(svg).find("width=\"824\" height=\"306\""), std::string::npos);
+    // A cell's middle column: x = 48 + 4 * (cylinder - band start) + 1;
+    // its rows from y = 80 + 92 * band + 12 * head.
+    const struct {
+        unsigned x, y;
+        const char* state;
+    } cells[] = {
+        {49, 85, "good"},              // t0-0
+        {89, 97, "marked bad"},        // t10-1
+        {129, 109, "read defect"},     // t20-2
+        {169, 121, "format defect"},   // t30-3
+        {209, 85, "unformatted"},      // t40-0
+        {229, 97, "format unknown"},   // t45-1
+        {249, 97, "odd interleave"},   // t50-1
+        {449, 106, "marked bad"},      // t100-2, upper half
+        {449, 112, "read defect"},     // t100-2, lower half
+        {49 + 4 * (305 - 160), 80 + 92 + 36 + 5, "good"},  // t305-3
+    };
+    for (const auto& c : cells) EXPECT_EQ(png.pixel(c.x, c.y), colour.at(c.state)) << c.x << "," << c.y;
+    EXPECT_EQ(png.pixel(png.width - 2, 70), "#ffffff");
 }
 
 }  // namespace

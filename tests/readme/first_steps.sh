@@ -1,7 +1,7 @@
 #!/bin/sh
 # The README's first steps as a new user takes them: ./start explains
-# itself, the install step puts the programs on PATH, and each example of
-# "Running the programs" runs as written (on a default machine of its own).
+# itself, the install step puts the programs, their manual pages and their
+# completions in place, and every example of the README runs as written.
 # usage: first_steps.sh SOURCE_DIR BUILD_DIR
 set -eu
 src=$1
@@ -12,6 +12,11 @@ fail() { echo "first_steps: $*" >&2; exit 1; }
 
 "$src/start" --help >"$tmp/help" || fail "./start --help exits $?"
 grep -q '^usage: ./start \[PROGRAM\] \[options\]$' "$tmp/help" || fail "./start --help: $(cat "$tmp/help")"
+[ "$(head -n 1 "$tmp/help")" = "./start - build pcmaint and start one of its programs" ] ||
+  fail "./start --help does not begin with what it does: $(head -n 1 "$tmp/help")"
+"$src/start" -h | cmp -s - "$tmp/help" || fail "./start -h is not ./start --help"
+version=$("$src/start" --version) || fail "./start --version exits $?"
+echo "$version" | grep -Eq '^start \(pcmaint\) [0-9]+\.[0-9]+\.[0-9]+$' || fail "./start --version: $version"
 status=0
 "$src/start" nosuch 2>/dev/null || status=$?
 [ "$status" = 64 ] || fail "./start nosuch exits $status"
@@ -21,17 +26,11 @@ grep -q 'cmake --install build --prefix ~/.local' "$src/README.md" || fail "the 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || fail "cmake --install failed"
 for p in diskprep setup coprotest pcmachine; do
   [ -x "$tmp/prefix/bin/$p" ] || fail "$p not installed"
+  [ -f "$tmp/prefix/share/bash-completion/completions/$p" ] || fail "no completion installed for $p"
+done
+for page in man1/diskprep.1 man1/setup.1 man1/coprotest.1 man1/pcmachine.1 man5/pcmaint-machine.5; do
+  [ -f "$tmp/prefix/share/man/$page" ] || fail "$page not installed"
 done
 
-# The examples block that follows "Examples:".
-awk '/^Examples:$/ { on = 1; next } on && /^```$/ { if (++fence == 2) exit; next } on && fence == 1' \
-  "$src/README.md" >"$tmp/examples"
-[ -s "$tmp/examples" ] || fail "no examples found in the README"
-mkdir "$tmp/work"
-while IFS= read -r example; do
-  status=0
-  (cd "$tmp/work" && PATH="$tmp/prefix/bin:$PATH" PCMAINT_MACHINE="$tmp/machine" \
-     sh -c "$example" </dev/null >"$tmp/out" 2>"$tmp/err") || status=$?
-  [ "$status" = 0 ] || fail "'$example' exits $status: $(cat "$tmp/err")"
-done <"$tmp/examples"
-echo "first steps: $(wc -l <"$tmp/examples") examples ran"
+# Every example of the README, on PATH as the install step puts them.
+sh "$src/tests/readme/examples.sh" "$tmp/prefix/bin" "$src/README.md"

@@ -6,25 +6,25 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include "host/boot_link.h"
-#include "host/boot_script.h"
 #include "host/keys.h"
 #include "tests/support/files.h"
+#include "tools/pcmachine/emulators/boot_script.h"
+#include "tools/pcmachine/emulators/com1_link.h"
 #include <fstream>
 
-#include "tools/pcmachine/boot_emulators.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 
 namespace realbios {
 
 namespace fs = std::filesystem;
-using host::BootEvent;
+using pcmachine::BootEvent;
 using Kind = BootEvent::Kind;
 
 namespace {
 constexpr std::chrono::seconds step_limit{60};
 
-std::array<uint8_t, 64> read_cmos(host::BootLink& link) {
+std::array<uint8_t, 64> read_cmos(pcmachine::BootLink& link) {
     link.expect(Kind::key, step_limit);
     link.ask_cmos();
     return link.expect(Kind::cmos, step_limit).cmos;
@@ -55,13 +55,14 @@ std::vector<std::string> qemu_argv(const testsupport::TempMachine& tm, const fs:
 bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
 
 QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file, std::string_view keys,
-                    std::string_view tail) {
+                    std::string_view tail, const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes) {
     testsupport::TempDir scratch;
     QemuRun run;
     {
-        host::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
+        pcmachine::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
         run.cmos_before = read_cmos(link);
-        run.result = host::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after);
+        run.result =
+            pcmachine::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after, cmos_writes);
     }
     run.printer = testsupport::read_file(scratch.path() / "printer.out");
     return run;
@@ -104,7 +105,7 @@ QemuRun run_on_bochs(const testsupport::TempMachine& tm, pcmachine::BochsBios bi
     testsupport::write_file(dir / "bochs.rc", "c\n");
     QemuRun run;
     {
-        host::BootLink link(
+        pcmachine::BootLink link(
             [&](const std::string& device) {
                 testsupport::write_file(dir / "bochsrc", pcmachine::bochs_boot_config(c, tm.cmos(), files,
                                                                                   pcmachine::folder_clock(c), device,
@@ -113,7 +114,7 @@ QemuRun run_on_bochs(const testsupport::TempMachine& tm, pcmachine::BochsBios bi
             },
             dir / "bochs.err");
         run.cmos_before = read_cmos(link);
-        run.result = host::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after);
+        run.result = pcmachine::run_boot_script(link, file, tail, host::parse_keys(keys), step_limit, &run.cmos_after);
     }
     run.printer = testsupport::read_file(files.bochs_printer_output);
     return run;
@@ -125,7 +126,7 @@ std::array<uint8_t, 64> qemu_cmos(const testsupport::MachineOptions& options) {
     for (int round = 0; round < 2; ++round) {
         testsupport::TempMachine tm(o);
         testsupport::TempDir scratch;
-        host::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
+        pcmachine::BootLink link(qemu_argv(tm, scratch.path()), scratch.path() / "qemu.log");
         o.cmos = read_cmos(link);
     }
     return *o.cmos;

@@ -11,7 +11,7 @@
 
 #include "host/headless.h"
 #include "tests/support/temp_machine.h"
-#include "tools/pcmachine/boot_emulators.h"
+#include "tools/pcmachine/emulators/boot_emulators.h"
 
 namespace realbios {
 
@@ -24,9 +24,10 @@ struct QemuRun {
     std::array<uint8_t, 64> cmos_after{};   // as the program left it, at a restart
 };
 
-// `file` is the program's file on the diskette (DISKPREP.COM ...).
+// `file` is the program's file on the diskette (DISKPREP.COM ...);
+// `cmos_writes` (register, value) go into QEMU's CMOS at the menu.
 QemuRun run_on_qemu(const testsupport::TempMachine& tm, const std::string& file, std::string_view keys,
-                    std::string_view tail = "");
+                    std::string_view tail = "", const std::vector<std::pair<uint8_t, uint8_t>>& cmos_writes = {});
 
 // The keys with a snapshot before each keystroke, so that every screen
 // a script passes through is compared.

@@ -54,26 +54,53 @@ INSTANTIATE_TEST_SUITE_P(Bioses, CoprotestOnBochs,
 
 namespace {
 
+// The CMOS with the coprocessor not configured (bit 1 of 14h clear).
+std::array<uint8_t, 64> without_coprocessor(std::array<uint8_t, 64> cmos) {
+    cmos[0x14] &= uint8_t(~0x02);
+    const uint16_t sum = platform::cmos::config_checksum(&cmos[platform::cmos::checksum_first]);
+    cmos[platform::cmos::checksum_high] = uint8_t(sum >> 8);
+    cmos[platform::cmos::checksum_high + 1] = uint8_t(sum);
+    return cmos;
+}
+
+const std::string printout_keys = realbios::snap_every_key("y<Enter><Enter>");
+
 // Bochs loads the folder's CMOS: with the coprocessor not configured there,
 // coprotest says so and offers the printed copy, which goes out through
 // Bochs's parallel port into the folder's printer output.
 TEST(CoprotestOnBochs, NotConfiguredIsReportedAndPrintedAsOnTheVirtualAt) {
     if (!realbios::have_bochs()) GTEST_SKIP() << "bochs is not installed";
     testsupport::MachineOptions o;
-    std::array<uint8_t, 64> cmos = testsupport::TempMachine(o).cmos();
-    cmos[0x14] &= uint8_t(~0x02);
-    const uint16_t sum = platform::cmos::config_checksum(&cmos[platform::cmos::checksum_first]);
-    cmos[platform::cmos::checksum_high] = uint8_t(sum >> 8);
-    cmos[platform::cmos::checksum_high + 1] = uint8_t(sum);
-    o.cmos = cmos;
+    o.cmos = without_coprocessor(testsupport::TempMachine(o).cmos());
     testsupport::TempMachine ours_machine(o), bochs_machine(o);
-    const std::string keys = realbios::snap_every_key("y<Enter><Enter>");
-    host::RunResult ours = ours_machine.run(coprotest_main, keys, "1");
-    realbios::QemuRun bochs = realbios::run_on_bochs(bochs_machine, pcmachine::BochsBios::bochs, "COPROTST.COM", keys, "1");
+    host::RunResult ours = ours_machine.run(coprotest_main, printout_keys, "1");
+    realbios::QemuRun bochs =
+        realbios::run_on_bochs(bochs_machine, pcmachine::BochsBios::bochs, "COPROTST.COM", printout_keys, "1");
     EXPECT_EQ(bochs.result.exit_status, 2);
     realbios::expect_same_screens(ours, bochs.result);
     EXPECT_EQ(bochs.printer.size(), 822u);
     EXPECT_EQ(bochs.printer, ours_machine.printer_output());
+}
+
+// The same on QEMU, whose CMOS gets the cleared bit at the menu: the
+// printout's first status call finds the printer ready and the copy
+// reaches QEMU's parallel port.
+TEST(CoprotestOnQemu, NotConfiguredIsReportedAndPrintedAsOnTheVirtualAt) {
+    if (!realbios::have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    testsupport::MachineOptions o;
+    o.cmos = without_coprocessor(realbios::qemu_cmos(o));
+    testsupport::TempMachine tm(o);
+    host::RunResult ours = tm.run(coprotest_main, printout_keys, "1");
+    const std::vector<std::pair<uint8_t, uint8_t>> writes = {
+        {0x14, (*o.cmos)[0x14]},
+        {platform::cmos::checksum_high, (*o.cmos)[platform::cmos::checksum_high]},
+        {platform::cmos::checksum_high + 1, (*o.cmos)[platform::cmos::checksum_high + 1]},
+    };
+    realbios::QemuRun qemu = run_on_qemu(tm, "COPROTST.COM", printout_keys, "1", writes);
+    EXPECT_EQ(qemu.result.exit_status, 2);
+    realbios::expect_same_screens(ours, qemu.result);
+    EXPECT_EQ(qemu.printer.size(), 822u);
+    EXPECT_EQ(qemu.printer, tm.printer_output());
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // screens cell for cell; the recording lands in the same registers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 #include "platform/encodings.h"
 #include "setup/setup.h"
 #include "tests/real_bios/qemu_run.h"
@@ -22,12 +26,10 @@ std::string enters(int n) {
     return s;
 }
 
-// QEMU's clock runs from the start the virtual AT's stands still at: the
-// time QEMU's form shows may be later by the seconds the run took (Bochs's
-// by minutes: its clock follows its emulated CPU, which runs flat out
-// while it waits on COM1). Takes
-// our time into QEMU's screen where it is that much later, so the rest is
-// compared cell for cell.
+// The emulators' clocks run from the start the virtual AT's stands still
+// at: the time their form shows may be later by the seconds the run took.
+// Takes our time into their screen where it is that much later, so the
+// rest is compared cell for cell.
 host::Snapshot clock_aligned(const host::Snapshot& ours, host::Snapshot qemu, int most_later = 30) {
     for (size_t r = 0; r < 25; ++r) {
         const size_t at = ours.raw_rows[r].find("Time = ");
@@ -108,7 +110,6 @@ std::array<uint8_t, 64> as_recorded_on_bochs(std::array<uint8_t, 64> r) {
     r[cmos::checksum_high + 1] = uint8_t(sum);
     return r;
 }
-constexpr int bochs_clock_lead = 3600;
 
 class SetupOnBochs : public ::testing::TestWithParam<BochsCase> {};
 
@@ -121,9 +122,8 @@ TEST_P(SetupOnBochs, ShowsAndRecordsTheFoldersCmosAsTheVirtualAt) {
     std::vector<realbios::Difference> differences = on_bochs(GetParam().bios);
     // The form's help for the fixed-disk fields shows only where a script goes there.
     if (ours.reason != machine::EndReason::restart && differences.size() > 2) differences.pop_back();
-    realbios::expect_same_screens(ours, bochs.result, differences, [](const host::Snapshot& want, host::Snapshot got) {
-        return clock_aligned(want, got, bochs_clock_lead);
-    });
+    realbios::expect_same_screens(ours, bochs.result, differences,
+                                  [](const host::Snapshot& want, host::Snapshot got) { return clock_aligned(want, got); });
     if (ours.reason == machine::EndReason::restart) {
         const std::array<uint8_t, 64> recorded = as_recorded_on_bochs(ours_machine.cmos());
         for (int reg = 0x10; reg <= 0x2F; ++reg)
@@ -138,5 +138,59 @@ INSTANTIATE_TEST_SUITE_P(
                       BochsCase{pcmachine::BochsBios::bochs,
                                 {"RecordingBochsBios", enters(6) + "<Space>" + enters(3) + "<Space><Space><Esc>Y"}}),
     [](const ::testing::TestParamInfo<BochsCase>& info) { return std::string(info.param.script.name); });
+
+}  // namespace
+
+namespace {
+
+// The host's time zone, for one test.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone) {
+        if (const char* was = std::getenv("TZ")) was_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest() {
+        if (was_)
+            setenv("TZ", was_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> was_;
+};
+
+struct ZoneCase {
+    const char* zone;
+    int month;
+};
+
+// Bochs's clock starts at the folder's time and keeps the time setup sets,
+// whatever the host's time zone and its daylight saving: a zone without
+// it, one in its summer time, one in its winter time.
+TEST(SetupOnBochs, TheClockStartsAtTheFoldersTimeAndKeepsTheTimeSet) {
+    if (!realbios::have_bochs()) GTEST_SKIP() << "bochs is not installed";
+    const ZoneCase cases[] = {{"UTC", 1}, {"Europe/Berlin", 7}, {"America/New_York", 1}};
+    for (const ZoneCase& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " month " + std::to_string(c.month));
+        ZoneForTest zone(c.zone);
+        testsupport::MachineOptions o;
+        o.clock = std::chrono::sys_days{std::chrono::year{1991} / c.month / 15} + std::chrono::hours{8};
+        testsupport::TempMachine tm(o);
+        realbios::QemuRun bochs =
+            realbios::run_on_bochs(tm, pcmachine::BochsBios::bochs, "SETUP.COM", "<snap><Enter>101112<Enter><Esc>Y");
+        ASSERT_EQ(bochs.result.reason, machine::EndReason::restart);
+        const std::string shown = bochs.result.snaps[0].raw_rows[2].substr(0, 19);
+        EXPECT_EQ(shown.substr(0, 16), "  2 Time = 08:00") << shown;
+        const std::array<uint8_t, 64>& r = bochs.cmos_after;
+        EXPECT_EQ(int(r[4]), 0x10) << "hours";
+        EXPECT_EQ(int(r[2]), 0x11) << "minutes";
+        EXPECT_GE(int(r[0]), 0x12) << "seconds";
+        EXPECT_LE(int(r[0]), 0x19) << "seconds";
+    }
+}
 
 }  // namespace

@@ -40,6 +40,7 @@ machine::MachineConfig folder_config(const MachineOptions& o, const fs::path& di
         drive_spec.cylinders = d.cylinders;
         drive_spec.heads = d.heads;
         drive_spec.sectors = d.sectors;
+        drive_spec.highest_cylinder = d.highest_cylinder;
         drive_spec.defects = d.defects;
         c.disks[i] = drive_spec;
     }

@@ -18,6 +18,7 @@ struct DriveOptions {
     uint16_t cylinders = 615;
     uint8_t heads = 4;
     uint8_t sectors = 17;
+    std::optional<uint16_t> highest_cylinder;  // nullopt: cylinders - 2
     std::optional<int> interleave = 3;  // nullopt: unformatted
     std::vector<folder::TrackRef> marked_bad;
     std::vector<machine::DefectSpec> defects;

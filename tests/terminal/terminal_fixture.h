@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,8 +63,10 @@ protected:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("pcmaint-term-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        std::string name = "pcmaint-term-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                           info->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // parameterised tests: one folder, not two
+        dir_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir_);
         std::string out = run_command(bin("tools/pcmachine/pcmachine") + " create " + dir_.string() + " 2>&1");
         ASSERT_TRUE(std::filesystem::exists(dir_ / "machine.toml")) << out;

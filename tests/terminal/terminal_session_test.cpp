@@ -71,8 +71,13 @@ TEST_F(TerminalRun, PanelSetsThePrinterStateAndSwitchesOff) {
     ASSERT_TRUE(s.wait_for("Machine panel")) << s.capture();
     s.send("q");
     expect_ended(s, 130);
-    EXPECT_NE(s.capture().find("diskprep: the machine was switched off from the panel"), std::string::npos)
-        << s.capture();
+    // The panel's line is the last word, after the PC's last screen.
+    const std::string pane = s.capture_history();
+    EXPECT_EQ(pane.substr(0, 23), "FIXED DISK FORMAT MENU\n") << pane;
+    EXPECT_NE(pane.find("Enter your choice:\ndiskprep: the machine was switched off from the panel\nEXIT=130\n"),
+              std::string::npos)
+        << pane;
+    EXPECT_EQ(pane.find("stopped by"), std::string::npos) << pane;
     EXPECT_NE(termtest::run_command("cat " + (dir_ / "machine.toml").string()).find("state = \"ready\""),
               std::string::npos);  // the owner's file keeps its printer state
 }

@@ -63,6 +63,10 @@ std::string TmuxSession::capture() {
     return run_command("tmux -L " + name_ + " capture-pane -p -t " + name_);
 }
 
+std::string TmuxSession::capture_history() {
+    return run_command("tmux -L " + name_ + " capture-pane -p -S - -t " + name_);
+}
+
 std::string TmuxSession::capture_with_attributes() {
     return run_command("tmux -L " + name_ + " capture-pane -p -e -t " + name_);
 }

@@ -21,6 +21,8 @@ public:
     void send(const std::string& keys);
     // The pane's text, one line per row.
     std::string capture();
+    // The pane's text with the lines scrolled out of it above.
+    std::string capture_history();
     // The same with the attributes as escape sequences (capture-pane -e).
     std::string capture_with_attributes();
     void resize(int width, int height);

@@ -18,7 +18,7 @@ unsigned reg_arg(std::string_view v) {
 }  // namespace
 
 int cmos_command(const Args& args) {
-    if (args.empty()) throw Usage{"cmos: the folder is missing"};
+    if (args.empty()) throw Usage{"cmos: the folder is missing", UsageHint::commands};
     if (args.size() < 2) throw Usage{"cmos: get, set, dump, fix-checksum or import is missing"};
     const std::filesystem::path dir{std::string(args[0])};
     const std::string_view what = args[1];
@@ -26,7 +26,7 @@ int cmos_command(const Args& args) {
                         : what == "set"                    ? 4
                         : what == "dump" || what == "fix-checksum" ? 2
                                                            : 0;
-    if (want == 0) throw Usage{"cmos: unknown operation '" + std::string(what) + "'"};
+    if (want == 0) throw Usage{"cmos: unknown operation '" + std::string(what) + "'", UsageHint::commands};
     if (args.size() != want)
         throw Usage{"cmos " + std::string(what) +
                     (what == "get" ? " takes REG" : what == "set" ? " takes REG VALUE" : what == "import" ? " takes FILE" : " takes nothing more")};
@@ -56,7 +56,7 @@ int cmos_command(const Args& args) {
         machine::MachineConfig c = folder::load_folder(dir);
         const uint8_t byte = uint8_t(*value);
         write_cmos_bytes(c.cmos_file, reg, &byte, 1);
-        lock.keep();
+        lock.keep(c);
         if (reg >= platform::cmos::checksum_first && reg <= platform::cmos::checksum_last)
             std::cerr << "pcmachine: the checksum in 2Eh/2Fh is as it was (pcmachine cmos DIR fix-checksum sets it)\n";
         return exit_ok;
@@ -67,7 +67,7 @@ int cmos_command(const Args& args) {
     auto r = read_cmos_file(c.cmos_file);
     folder::cmos::store_checksum(r);
     write_cmos_bytes(c.cmos_file, platform::cmos::checksum_high, &r[platform::cmos::checksum_high], 2);
-    lock.keep();
+    lock.keep(c);
     std::cout << "checksum 2Eh/2Fh = " << hex4(folder::cmos::stored_checksum(r)) << "\n";
     return exit_ok;
 }

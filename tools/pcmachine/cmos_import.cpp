@@ -90,24 +90,27 @@ std::string import_fault(std::string_view bytes) {
     return {};
 }
 
+std::string take_configuration(const fs::path& cmos_file, std::string_view bytes) {
+    if (std::string fault = import_fault(bytes); !fault.empty()) throw Refused{fault};
+    const Image before = read_cmos_file(cmos_file);
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::string changed;
+    int count = 0;
+    for (int i = import_first; i <= import_last; ++i)
+        if (before[i] != in[i]) changed += (count++ ? ", " : "") + hex2(unsigned(i));
+    if (count) write_cmos_bytes(cmos_file, import_first, in + import_first, import_last - import_first + 1);
+    return count ? std::to_string(count) + " changed (" + changed + ")" : std::string("none changed");
+}
+
 int import_cmos(const fs::path& dir, const fs::path& file) {
     const std::string bytes = read_image(file);
     if (std::string fault = import_fault(bytes); !fault.empty())
         throw Refused{file.string() + ": " + fault + "; nothing imported"};
     folder::FolderLock lock(dir);
     const machine::MachineConfig c = folder::load_folder(dir);
-    const Image before = read_cmos_file(c.cmos_file);
-    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
-    write_cmos_bytes(c.cmos_file, import_first, in + import_first, import_last - import_first + 1);
-    lock.keep();
-    std::string changed;
-    int count = 0;
-    for (int i = import_first; i <= import_last; ++i)
-        if (before[i] != in[i]) {
-            changed += (count++ ? ", " : "") + hex2(unsigned(i));
-        }
-    std::cout << "imported 10h-31h from " << file.string() << ": "
-              << (count ? std::to_string(count) + " changed (" + changed + ")" : std::string("none changed")) << "\n";
+    const std::string changed = take_configuration(c.cmos_file, bytes);
+    lock.keep(c);
+    std::cout << "imported 10h-31h from " << file.string() << ": " << changed << "\n";
     return exit_ok;
 }
 

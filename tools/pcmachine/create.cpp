@@ -129,7 +129,7 @@ std::pair<int, folder::TrackRef> parse_mark(std::string_view opt, std::string_vi
 }
 
 CreateArgs parse(const Args& args) {
-    if (args.empty() || args[0].starts_with("--")) throw Usage{"create: the folder is missing"};
+    if (args.empty() || args[0].starts_with("--")) throw Usage{"create: the folder is missing", UsageHint::commands};
     CreateArgs a;
     a.dir = fs::path(std::string(args[0]));
     for (size_t i = 1; i < args.size(); ++i) {
@@ -147,8 +147,8 @@ CreateArgs parse(const Args& args) {
                                                       "--interleave", "--mark-bad", "--image"};
         bool known = false;
         for (std::string_view o : with_value) known = known || o == opt;
-        if (!known) throw Usage{"create: unknown option '" + std::string(opt) + "'"};
-        if (i + 1 >= args.size()) throw Usage{"create: " + std::string(opt) + " wants a value"};
+        if (!known) throw Usage{"create: unknown option '" + std::string(opt) + "'", UsageHint::commands};
+        if (i + 1 >= args.size()) throw Usage{"create: " + std::string(opt) + " wants a value", UsageHint::commands};
         std::string_view v = args[++i];
         if (opt == "--interleave") {
             auto n = parse_decimal(v, 1, 62);
@@ -299,45 +299,25 @@ void check_existing_drive_files(const machine::MachineConfig& c) {
 
 }  // namespace
 
-int create_command(const Args& args) {
-    CreateArgs a = parse(args);
-    const bool has_toml = present(a.dir / folder::machine_toml_name);
-    if (has_toml && a.machine_options)
-        throw Usage{"create: " + a.dir.string() +
-                    " has a machine.toml already; machine options are for a new folder (change machine.toml instead)"};
+namespace {
 
-    machine::MachineConfig config;
-    folder::CreateOptions format;
-    if (!has_toml) {
-        config = new_machine(a, format);
-        check_format(a, config, format);
-        // What the options make must load as the owner's file would.
-        try {
-            folder::parse_machine_toml(folder::machine_toml_text(config), a.dir);
-        } catch (const machine::LoadError& e) {
-            throw Usage{"create: " + e.fault};
-        }
-        for (int i = 0; i < 2; ++i)
-            if (a.images[i]) {
-                if (present(config.disks[i]->image))
-                    throw Refused{config.disks[i]->image.string() + ": there already; --image makes a new one"};
-                check_adopted_image(*a.images[i], drive_name(i)[0], *config.disks[i], a.keep_tail);
-            }
-        check_existing_drive_files(config);
-    }
-    std::error_code ec;
-    fs::create_directories(a.dir, ec);
-    if (ec) throw machine::LoadError{machine::LoadError::cannot_access, a.dir, "cannot be made (" + ec.message() + ")"};
+// Under the folder's lock: the files made. A new folder's machine.toml
+// comes last, after its images and state, as first use writes it: a create
+// stopped on the way (killed, a full disk) leaves no machine.toml naming a
+// drive whose image is not there, and the same command finishes it.
+int make_files(const CreateArgs& a, bool has_toml, const machine::MachineConfig& asked, folder::CreateOptions format,
+               const std::vector<bool>& image_kept) {
     folder::FolderLock lock(a.dir);
-
-    if (!has_toml) folder::write_new_machine_toml(config);
-    config = folder::load_folder(a.dir);
-    lock.keep();
+    machine::MachineConfig config;
     if (has_toml) {
+        config = folder::load_folder(a.dir);
+        lock.keep(config);
         check_format(a, config, format);
         check_existing_drive_files(config);
+    } else {
+        config = folder::parse_machine_toml(folder::machine_toml_text(asked), a.dir);
+        folder::remove_leftovers(config);  // of a create stopped on the way
     }
-    folder::remove_leftovers(config);
 
     std::vector<fs::path> files = {config.folder / folder::machine_toml_name, config.cmos_file, config.printer_output};
     for (const auto& d : config.disks)
@@ -352,20 +332,76 @@ int create_command(const Args& args) {
     for (int i = 0; i < 2; ++i) {
         if (!config.disks[i]) continue;
         const size_t at = size_t(std::find(files.begin(), files.end(), config.disks[i]->image) - files.begin());
-        if (a.images[i] && !has_toml) how[at] = " (" + adopt_image(*a.images[i], config.disks[i]->image) + ")";
+        if (a.images[i] && !has_toml)
+            how[at] = image_kept[i] ? " (already a copy of " + a.images[i]->string() + ")"
+                                    : " (" + adopt_image(*a.images[i], config.disks[i]->image) + ")";
         if (present(files[at]) && !before[at + 1] && !format.interleave_given)
             how[at + 1] = " (format unknown: no --interleave named)";
     }
     folder::create_missing_state(config, format);
+    if (!has_toml) {
+        folder::write_new_machine_toml(asked);
+        config = folder::load_folder(a.dir);
+        lock.keep(config);
+    }
 
     bool made = false;
-    for (size_t i = 0; i < files.size(); ++i)
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string name = files[i].lexically_relative(config.folder).generic_string();
         if (!before[i] && present(files[i])) {
-            std::cout << "made " << files[i].lexically_relative(config.folder).generic_string() << how[i] << "\n";
+            std::cout << "made " << name << how[i] << "\n";
             made = true;
+        } else if (before[i] && !how[i].empty()) {
+            std::cout << "kept " << name << how[i] << "\n";
         }
+    }
     if (!made) std::cout << "nothing to make: every file of " << a.dir.string() << " is there\n";
     return exit_ok;
+}
+
+}  // namespace
+
+int create_command(const Args& args) {
+    CreateArgs a = parse(args);
+    const bool has_toml = present(a.dir / folder::machine_toml_name);
+    if (has_toml && a.machine_options)
+        throw Usage{"create: " + a.dir.string() +
+                    " has a machine.toml already; machine options are for a new folder (change machine.toml instead)"};
+
+    machine::MachineConfig config;
+    folder::CreateOptions format;
+    std::vector<bool> image_kept(2);
+    if (!has_toml) {
+        config = new_machine(a, format);
+        check_format(a, config, format);
+        // What the options make must load as the owner's file would.
+        try {
+            folder::parse_machine_toml(folder::machine_toml_text(config), a.dir);
+        } catch (const machine::LoadError& e) {
+            throw Usage{"create: " + e.fault};
+        }
+        for (int i = 0; i < 2; ++i)
+            if (a.images[i]) {
+                check_adopted_image(*a.images[i], drive_name(i)[0], *config.disks[i], a.keep_tail);
+                // An image already there is one a stopped create copied,
+                // or not ours to replace.
+                const fs::path& image = config.disks[i]->image;
+                if (present(image) && !is_copy_of(image, *a.images[i]))
+                    throw Refused{image.string() + ": there already; --image makes a new one"};
+                image_kept[i] = present(image);
+            }
+        check_existing_drive_files(config);
+    }
+    std::error_code ec;
+    const bool dir_made = !fs::exists(a.dir, ec);
+    fs::create_directories(a.dir, ec);
+    if (ec) throw machine::LoadError{machine::LoadError::cannot_access, a.dir, "cannot be made (" + ec.message() + ")"};
+    try {
+        return make_files(a, has_toml, config, format, image_kept);
+    } catch (...) {
+        if (dir_made) fs::remove(a.dir, ec);  // only where nothing is left in it
+        throw;
+    }
 }
 
 }  // namespace pcmachine

@@ -6,7 +6,7 @@
 #include "folder/escaped.h"
 #include "folder/folder.h"
 #include "tools/pcmachine/dos_files.h"
-#include "tools/pcmachine/emulator_args.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace pcmachine {
 
 int export_command(const Args& args) {
-    if (args.empty() || args[0].starts_with("--")) throw Usage{"export: the folder is missing"};
+    if (args.empty() || args[0].starts_with("--")) throw Usage{"export: the folder is missing", UsageHint::commands};
     const fs::path dir{std::string(args[0])};
     std::string_view engine;
     std::optional<fs::path> output, diskette;
@@ -26,8 +26,8 @@ int export_command(const Args& args) {
             else diskette = fs::path();
             continue;
         }
-        if (opt != "--for" && opt != "--output") throw Usage{"export: unknown option '" + std::string(opt) + "'"};
-        if (i + 1 >= args.size()) throw Usage{"export: " + std::string(opt) + " wants a value"};
+        if (opt != "--for" && opt != "--output") throw Usage{"export: unknown option '" + std::string(opt) + "'", UsageHint::commands};
+        if (i + 1 >= args.size()) throw Usage{"export: " + std::string(opt) + " wants a value", UsageHint::commands};
         const std::string_view v = args[++i];
         if (opt == "--for") {
             if (v != "qemu" && v != "bochs") throw Usage{"export: --for " + std::string(v) + ": the engine is qemu or bochs"};
@@ -58,6 +58,7 @@ int export_command(const Args& args) {
     // while they are read, and the Bochs image is made whole.
     folder::FolderLock lock(dir);
     const machine::MachineConfig c = folder::load_folder(dir);
+    if (output) refuse_own_file(c, *output, "the output");
     const auto cmos = read_cmos_file(c.cmos_file);
     EmulatorFiles files = folder_files(c);
     if (diskette) files.floppy = *diskette;
@@ -72,7 +73,7 @@ int export_command(const Args& args) {
         const auto image = bochs_cmos(c, cmos, diskette.has_value());
         write_output(files.bochs_cmos, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     }
-    lock.keep();
+    lock.keep(c);
     if (output)
         write_output(*output, text);
     else

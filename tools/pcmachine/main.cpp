@@ -14,7 +14,9 @@
 namespace {
 
 constexpr const char* help_text =
-    R"(Usage: pcmachine COMMAND DIR [...]
+    R"(pcmachine - make, show and change machine folders, and run them on emulators
+
+Usage: pcmachine COMMAND DIR [...]
 
 Commands:
   create DIR [options]    without DIR/machine.toml: write one and make the
@@ -55,7 +57,7 @@ Commands:
                           run the real DOS program (diskprep, setup,
                           coprotest) of build/dos/ on an emulator with the
                           folder's drives; see "Options of run"
-  --help                  this text
+  -h, --help              this text
   --version               the version of pcmachine
 
 REG and VALUE are hex: 12h, 0x12 and 12 are the same.
@@ -110,19 +112,37 @@ Options of run:
   --write                 let the engine write the folder's own images (else
                           it works on copies); their track stores say so
   Without --keys in a terminal, the emulator opens for you where there is a
-  display; without a terminal, standard input gives the keys and the final
-  screen goes to standard output. Exit status as the program's; 69 when the
-  engine cannot run, 70 when it ended before the program.
+  display; without a terminal, standard input gives the keys. Headless, the
+  final screen goes to standard output unless --screen is given. Exit status
+  as the program's; 69 when the engine cannot run, 70 when it ended before
+  the program.
+
+Options of conformance:
+  --engine qemu|bochs|dosbox|all
+                          an engine to run it on too (repeatable); all:
+                          every one installed, all at once
+  --format text|markdown|json
+                          the report as columns (default), a Markdown
+                          table, or JSON for other programs
+  --output FILE           write the report to FILE, whole or not at all
+  --expect FILE           a JSON report of an earlier run: each answer that
+                          changed since is named, and the exit status is 1
+                          (66 when FILE cannot be read, 65 when it is no
+                          such report)
+  The folder is left as it was: every run works on copies. Exit status 69
+  when an engine named is not installed, 70 when the probe did not run to
+  its end on one.
 
 Exit status: 0 done, 64 wrong command line, 65 the file to import or
-adopt is refused, 73 the --output file cannot be written, 78 the folder
-does not load or cannot be written.
+adopt is refused, 66 the keys cannot be read, 73 the --output or --screen
+file cannot be written or is one of the folder's own, 78 the folder does
+not load or cannot be written.
 )";
 
 // A folder that does not load: its one line, the files under `dir` as the
 // command line named it.
 int refuse_folder(const machine::LoadError& e, const std::filesystem::path& dir) {
-    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir, folder::MakeHint::files_only)) << "\n";
+    std::cerr << "pcmachine: " << folder::escaped(folder::refusal_line(e, dir)) << "\n";
     return pcmachine::exit_folder;
 }
 
@@ -132,7 +152,7 @@ int main(int argc, char** argv) {
     using namespace pcmachine;
     Args args(argv + 1, argv + argc);
     try {
-        if (args.empty()) throw Usage{"a command is missing"};
+        if (args.empty()) throw Usage{"a command is missing", UsageHint::commands};
         std::string_view command = args[0];
         Args rest(args.begin() + 1, args.end());
         // --help after a command too ("pcmachine create --help"), never a folder's name.
@@ -152,7 +172,8 @@ int main(int argc, char** argv) {
         if (command == "tracks") return tracks_command(rest);
         if (command == "export") return export_command(rest);
         if (command == "run") return run_command(rest);
-        throw Usage{"unknown command '" + std::string(command) + "'"};
+        if (command == "conformance") return conformance_command(rest);
+        throw Usage{"unknown command '" + std::string(command) + "'", UsageHint::commands};
     } catch (const Refused& e) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_refused;
@@ -160,7 +181,7 @@ int main(int argc, char** argv) {
         std::cerr << "pcmachine: " << e.message << "\n";
         return exit_cannot_create;
     } catch (const Usage& u) {
-        std::cerr << "pcmachine: " << folder::escaped(u.message) << help_hint << "\n";
+        std::cerr << "pcmachine: " << folder::escaped(u.message) << usage_hint(u.hint) << "\n";
         return exit_usage;
     } catch (const FolderRefused& e) {
         return refuse_folder(e.error, e.dir);

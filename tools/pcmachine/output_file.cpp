@@ -3,11 +3,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "folder/folder.h"
+#include "folder/own_files.h"
 #include "machine/file_io.h"
 #include "machine/state_file.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
+
+void refuse_own_file(const machine::MachineConfig& config, const std::filesystem::path& output,
+                     const std::string& what) {
+    const std::string line = folder::own_file_refusal(folder::own_files(config), config.folder, output.string(), what);
+    if (!line.empty()) throw OutputError{line};
+}
 
 void write_output(const std::filesystem::path& file, std::string_view text) {
     const std::filesystem::path temp = machine::temporary_name(file);

@@ -22,15 +22,24 @@ inline constexpr int exit_refused = 65;        // a file to take in that does no
 inline constexpr int exit_no_input = 66;       // a file to read that is not there
 inline constexpr int exit_unavailable = 69;    // a file of the DOS build or an emulator that is missing
 
+// What a usage line points to: nothing where it says what is wanted itself.
+enum class UsageHint { none, commands, keys };
+
 // A wrong command line: one line, exit status 64.
 struct Usage {
     std::string message;
+    UsageHint hint = UsageHint::none;
 };
 
 // An output file that cannot be written: one line, exit status 73.
 struct OutputError {
     std::string message;
 };
+
+// Throws OutputError where `output`, a file given to write `what` ("the
+// screens") to, is one of the folder's own files.
+void refuse_own_file(const machine::MachineConfig& config, const std::filesystem::path& output,
+                     const std::string& what);
 
 // The whole text or nothing: written beside the file and renamed over it,
 // so a failed write leaves an earlier file as it was. Throws OutputError.
@@ -67,12 +76,21 @@ int open_input_file(const std::filesystem::path& file, struct stat& st);
 // says how it was made.
 void check_adopted_image(const std::filesystem::path& source, char drive, const machine::DriveSpec& d, bool keep_tail);
 std::string adopt_image(const std::filesystem::path& source, const std::filesystem::path& target);
+// Whether `target` holds the bytes of `source`, as an image adopted by a
+// create that was stopped before its machine.toml does.
+bool is_copy_of(const std::filesystem::path& target, const std::filesystem::path& source);
 int import_cmos(const std::filesystem::path& dir, const std::filesystem::path& file);
 // What keeps a CMOS image (64, 128 or 256 bytes) out of cmos.bin: its
 // size, its checksum or an encoding no program stores; "" when none.
 std::string import_fault(std::string_view bytes);
+// Registers 10h-31h of a CMOS image into the CMOS file, as `cmos import`
+// takes them, the caller holding the folder's lock; the file is written
+// only where a register changes. Says which changed ("2 changed (10h,
+// 2Fh)" or "none changed"). Throws Refused with import_fault's reason.
+std::string take_configuration(const std::filesystem::path& cmos_file, std::string_view bytes);
 int export_command(const Args& args);
 int run_command(const Args& args);
+int conformance_command(const Args& args);
 
 // Hex as 12h, 0x12 or 12; nullopt when it is none of these or above `max`.
 std::optional<unsigned> parse_hex(std::string_view text, unsigned max);
@@ -86,7 +104,14 @@ std::array<uint8_t, 64> read_cmos_file(const std::filesystem::path& p);
 // Writes bytes in place at `offset`; throws machine::LoadError.
 void write_cmos_bytes(const std::filesystem::path& p, unsigned offset, const uint8_t* bytes, size_t n);
 
-// Text for the usage line's hint.
-inline constexpr const char* help_hint = " (pcmachine --help lists the commands)";
+// The usage line's hint.
+inline const char* usage_hint(UsageHint hint) {
+    switch (hint) {
+    case UsageHint::commands: return " (pcmachine --help lists the commands and their options)";
+    case UsageHint::keys: return " (the key names: the table of keys in docs/running.md and in pcmachine(1))";
+    case UsageHint::none: break;
+    }
+    return "";
+}
 
 }  // namespace pcmachine

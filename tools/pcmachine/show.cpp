@@ -130,7 +130,8 @@ std::vector<std::string> stale_locks(const machine::MachineConfig& c) {
 }  // namespace
 
 int show_command(const Args& args) {
-    if (args.size() != 1) throw Usage{args.empty() ? "show: the folder is missing" : "show takes one folder"};
+    if (args.size() != 1) throw Usage{args.empty() ? "show: the folder is missing" : "show takes one folder",
+                                      args.empty() ? UsageHint::commands : UsageHint::none};
     const std::filesystem::path dir{std::string(args[0])};
     machine::MachineConfig c = folder::load_folder(dir);
     const Image r = read_cmos_file(c.cmos_file);

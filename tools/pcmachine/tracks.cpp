@@ -24,7 +24,7 @@ TracksArgs parse_tracks_args(const Args& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::string_view {
-            if (i + 1 >= args.size()) throw Usage{"tracks: " + std::string(a) + " needs a value"};
+            if (i + 1 >= args.size()) throw Usage{"tracks: " + std::string(a) + " needs a value", UsageHint::commands};
             return args[++i];
         };
         if (a == "--drive") {
@@ -50,7 +50,7 @@ TracksArgs parse_tracks_args(const Args& args) {
             if (v.empty()) throw Usage{"tracks: --output needs a file name"};
             t.output = std::string(v);
         } else if (a.starts_with("--")) {
-            throw Usage{"tracks: unknown option " + std::string(a)};
+            throw Usage{"tracks: unknown option " + std::string(a), UsageHint::commands};
         } else if (have_dir) {
             throw Usage{"tracks takes one folder"};
         } else {
@@ -58,7 +58,7 @@ TracksArgs parse_tracks_args(const Args& args) {
             have_dir = true;
         }
     }
-    if (!have_dir) throw Usage{"tracks: the folder is missing"};
+    if (!have_dir) throw Usage{"tracks: the folder is missing", UsageHint::commands};
     return t;
 }
 
@@ -72,6 +72,7 @@ int tracks_command(const Args& args) {
         if (!c.disks[t.drive])
             throw Usage{std::string("tracks: the machine in ") + t.dir.string() + " has no drive " +
                         (t.drive == 0 ? "C" : "D")};
+        if (t.output) refuse_own_file(c, *t.output, "the output");
         s = tracks::survey_drive(c, t.drive);
     } catch (const machine::LoadError& e) {
         // The folder need not be the word after the command here.

@@ -38,6 +38,7 @@ struct Track {
     uint16_t cylinder = 0;
     uint8_t head = 0;
     State state = State::good;
+    std::vector<State> states;  // every state that holds, `state` first; empty for good
     machine::TrackKind kind = machine::TrackKind::formatted;
     std::vector<int> flagged;  // sector numbers whose ID carries the bad flag
     std::vector<int> missing;  // sector numbers 1..sectors no ID carries
@@ -69,7 +70,9 @@ struct Survey {
     std::optional<std::pair<uint16_t, uint8_t>> hard_stop;
     uint8_t hard_status = 0;
 
-    uint32_t count(State s) const;
+    uint32_t count(State s) const;  // cells that show s
+    // Tracks in which s holds, shown first or not; for good, the good cells.
+    uint32_t holding(State s) const;
 };
 
 // Throws machine::LoadError when the drive's files do not load.

@@ -122,16 +122,55 @@ std::string interleave_summary(const Survey& s) {
     return text + ")";
 }
 
+namespace {
+
 std::string read_note(const Survey& s) {
     if (s.drive_c_absent) return "diskprep analyses no drive while drive C is absent";
     return "";
 }
 
+// The places of a run of tracks from (c0, h0) to (c1, h1) in image order:
+// whole cylinders together, the part cylinders at its ends on their own.
+std::vector<std::string> run_places(int heads, int c0, int h0, int c1, int h1) {
+    auto part = [](int c, int first, int last) {
+        const std::string cyl = "cylinder " + std::to_string(c);
+        if (first == last) return cyl + " head " + std::to_string(first);
+        return cyl + " heads " + std::to_string(first) + "-" + std::to_string(last);
+    };
+    const int last_head = heads - 1;
+    if (c0 == c1 && h0 == h1) return {part(c0, h0, h1)};
+    if (c0 == c1) return {h0 == 0 && h1 == last_head ? "cylinder " + std::to_string(c0) + ", all heads"
+                                                      : part(c0, h0, h1)};
+    std::vector<std::string> places;
+    if (h0 > 0) places.push_back(part(c0++, h0, last_head));
+    const int whole_end = h1 == last_head ? c1 : c1 - 1;
+    if (whole_end == c0) places.push_back("cylinder " + std::to_string(c0) + ", all heads");
+    if (whole_end > c0)
+        places.push_back("cylinders " + std::to_string(c0) + "-" + std::to_string(whole_end) + ", all heads");
+    if (h1 < last_head) places.push_back(part(c1, 0, h1));
+    return places;
+}
+
+uint32_t track_index(const Survey& s, const Track& x) { return uint32_t(x.cylinder) * s.geometry.heads + x.head; }
+
+}  // namespace
+
 std::string text_report(const Survey& s) {
     std::ostringstream o;
     o << geometry_title(s) << "\n";
-    for (const Track& x : s.tracks)
-        o << "cylinder " << x.cylinder << " head " << int(x.head) << ": " << track_findings(s, x) << "\n";
+    // Tracks next to each other with the same findings make one line.
+    for (size_t i = 0; i < s.tracks.size();) {
+        const std::string findings = track_findings(s, s.tracks[i]);
+        size_t j = i;
+        while (j + 1 < s.tracks.size() && track_index(s, s.tracks[j + 1]) == track_index(s, s.tracks[j]) + 1 &&
+               track_findings(s, s.tracks[j + 1]) == findings)
+            ++j;
+        const Track &first = s.tracks[i], &last = s.tracks[j];
+        for (const std::string& place :
+             run_places(s.geometry.heads, first.cylinder, first.head, last.cylinder, last.head))
+            o << place << ": " << findings << "\n";
+        i = j + 1;
+    }
     for (const machine::DefectSpec& d : s.drive_defects) o << "drive: " << defect_text(d) << "\n";
     if (std::string note = read_note(s); !note.empty()) o << "note: " << note << "\n";
     o << "Surface Analysis: " << surface_summary(s) << "\n";

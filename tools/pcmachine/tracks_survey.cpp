@@ -8,6 +8,7 @@
 #include "machine/disk_defects.h"
 #include "machine/disk_drive.h"
 #include "machine/disk_files.h"
+#include "platform/disk_rules.h"
 #include "tools/pcmachine/tracks.h"
 
 namespace pcmachine::tracks {
@@ -16,22 +17,16 @@ namespace {
 
 namespace st = machine::disk_status;
 
-// diskprep's Surface Analysis, as far as the counts depend on it: five
-// reads a track at most, whole tracks in calls of at most 25 sectors, and
-// the statuses that end the scan at once.
-constexpr int scan_attempts = 5;
-constexpr int sectors_per_call = 25;
+// diskprep's Surface Analysis, as far as the counts depend on it.
+using platform::disk::attempts_per_track;
+using platform::disk::is_scan_hard_status;
+using platform::disk::read_call_sectors;
 
-bool scan_hard(uint8_t s) {
-    return s == st::time_out || s == st::controller_failure || s == st::dma_boundary ||
-           s == st::drive_parameters_failed || s == 0xFF || s == 0xAA || s == st::seek_failed;
-}
-
-// One attempt: sector 1, 26, 51, ... until a call fails.
+// One attempt: whole tracks in calls of read_call_sectors until one fails.
 uint8_t read_track(const machine::TrackRecord& t, const machine::DiskGeometry& g, uint16_t cylinder, uint8_t head,
                    int sectors, machine::DiskDefects& defects, uint8_t unformatted) {
-    for (int first = 1; first <= sectors; first += sectors_per_call) {
-        const int n = std::min(sectors_per_call, sectors - first + 1);
+    for (int first = 1; first <= sectors; first += read_call_sectors) {
+        const int n = std::min(read_call_sectors, sectors - first + 1);
         auto r = machine::check_read(t, g, cylinder, head, uint8_t(first), uint8_t(n), defects, unformatted);
         if (r.status != st::ok) return r.status;
     }
@@ -43,12 +38,12 @@ SurfaceReads scan_track(const machine::TrackRecord& t, const machine::DiskGeomet
     SurfaceReads r;
     const uint8_t flag_status = at ? st::bad_sector_flag : st::bad_track_flag;
     const uint8_t unformatted = at ? st::sector_not_found : st::seek_failed;
-    for (int attempt = 0; attempt < scan_attempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts_per_track; ++attempt) {
         const uint8_t s = read_track(t, g, cylinder, head, sectors, defects, unformatted);
         if (s == st::ok) return r;
         r.status = s;
         ++r.failed_reads;
-        if (scan_hard(s)) {
+        if (is_scan_hard_status(s)) {
             r.verdict = Verdict::hard;
             return r;
         }
@@ -87,17 +82,19 @@ Track describe(const machine::TrackRecord& t, uint16_t cylinder, uint8_t head, i
     return x;
 }
 
-State state_of(const Track& x) {
+// The states that hold, in the order that picks the cell's.
+std::vector<State> states_of(const Track& x) {
     auto has = [&](machine::DefectOp op) {
         return std::any_of(x.defects.begin(), x.defects.end(), [&](const auto& d) { return d.op == op; });
     };
-    if (x.kind == machine::TrackKind::marked_bad || !x.flagged.empty()) return State::marked_bad;
-    if (has(machine::DefectOp::read)) return State::read_defect;
-    if (has(machine::DefectOp::format)) return State::format_defect;
-    if (x.kind == machine::TrackKind::unformatted) return State::unformatted;
-    if (x.kind == machine::TrackKind::format_unknown) return State::format_unknown;
-    if (x.odd_interleave) return State::odd_interleave;
-    return State::good;
+    std::vector<State> states;
+    if (x.kind == machine::TrackKind::marked_bad || !x.flagged.empty()) states.push_back(State::marked_bad);
+    if (has(machine::DefectOp::read)) states.push_back(State::read_defect);
+    if (has(machine::DefectOp::format)) states.push_back(State::format_defect);
+    if (x.kind == machine::TrackKind::unformatted) states.push_back(State::unformatted);
+    if (x.kind == machine::TrackKind::format_unknown) states.push_back(State::format_unknown);
+    if (x.odd_interleave) states.push_back(State::odd_interleave);
+    return states;
 }
 
 // Irregular sorts after every number.
@@ -172,7 +169,8 @@ Survey survey_drive(const machine::MachineConfig& config, int drive) {
             ++s.formatted;
             x.odd_interleave = x.interleave != s.interleave;
         }
-        x.state = state_of(x);
+        x.states = states_of(x);
+        x.state = x.states.empty() ? State::good : x.states.front();
         s.cells.push_back(x.state);
         if (!plain_good(x)) s.tracks.push_back(std::move(x));
     }
@@ -180,6 +178,13 @@ Survey survey_drive(const machine::MachineConfig& config, int drive) {
 }
 
 uint32_t Survey::count(State st) const { return uint32_t(std::count(cells.begin(), cells.end(), st)); }
+
+uint32_t Survey::holding(State st) const {
+    if (st == State::good) return count(st);
+    return uint32_t(std::count_if(tracks.begin(), tracks.end(), [&](const Track& x) {
+        return std::find(x.states.begin(), x.states.end(), st) != x.states.end();
+    }));
+}
 
 const char* state_name(State s) {
     switch (s) {

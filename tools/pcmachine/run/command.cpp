@@ -4,6 +4,7 @@
 // unless --write is given.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,18 +12,23 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/exit_status.h"
+#include "bootdisk/link_protocol.h"
+#include "folder/escaped.h"
 #include "folder/folder.h"
+#include "host/exit_status.h"
 #include "host/keys.h"
+#include "host/keys_file.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/snapshot.h"
 #include "machine/disk_files.h"
 #include "tools/pcmachine/dos_files.h"
-#include "tools/pcmachine/emulator_args.h"
-#include "tools/pcmachine/engines/engine.h"
-#include "tools/pcmachine/engines/run_signals.h"
+#include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/engine.h"
+#include "tools/pcmachine/emulators/run_files.h"
+#include "tools/pcmachine/image_copy.h"
 #include "tools/pcmachine/pcmachine.h"
-#include "tools/pcmachine/run/records.h"
 
 namespace pcmachine {
 
@@ -30,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_software = 70;  // the engine ended without the program's end
+constexpr int exit_software = 70;  // the run failed on the way: the engine ended early, a limit passed
 
 struct RunOptions {
     fs::path dir;
@@ -44,20 +50,19 @@ struct RunOptions {
 
 // The DOS name of each program.
 std::optional<std::string> com_name(const std::string& program) {
-    if (program == "diskprep") return "DISKPREP.COM";
-    if (program == "setup") return "SETUP.COM";
-    if (program == "coprotest") return "COPROTST.COM";
+    for (const bootlink::MenuEntry& e : bootlink::menu)
+        if (e.file && program == e.name) return e.file;
     return std::nullopt;
 }
 
 RunOptions parse_run(const Args& args) {
-    if (args.empty()) throw Usage{"run needs a folder"};
+    if (args.empty()) throw Usage{"run needs a folder", UsageHint::commands};
     RunOptions o;
     o.dir = std::string(args[0]);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value"};
+            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value", UsageHint::commands};
             return std::string(args[++i]);
         };
         if (a == "--") {
@@ -77,7 +82,7 @@ RunOptions parse_run(const Args& args) {
         } else if (a == "--write") {
             o.write = true;
         } else if (a.substr(0, 2) == "--") {
-            throw Usage{"unknown option '" + std::string(a) + "'"};
+            throw Usage{"unknown option '" + std::string(a) + "'", UsageHint::commands};
         } else if (o.program.empty()) {
             o.program = std::string(a);
         } else {
@@ -108,26 +113,9 @@ std::string dos_tail(const std::vector<std::string>& words) {
     return tail;
 }
 
-// A scratch folder that goes again at the end of the run.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pcmachine-run-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw EngineError{"cannot make a scratch folder: " + std::string(std::strerror(errno))};
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (std::getenv("PCMAINT_KEEP_SCRATCH")) std::cerr << "pcmachine: scratch folder kept: " << path_ << "\n";
-        else fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+// A --keys-file that cannot be taken: its one line, exit status 66.
+struct KeysFileRefused {
+    std::string line;
 };
 
 std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bool& stdin_mode) {
@@ -136,19 +124,21 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
     if (o.keys) {
         items = host::parse_keys(*o.keys);
     } else if (o.keys_file) {
-        std::ifstream in(*o.keys_file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) throw std::system_error(errno, std::generic_category(), *o.keys_file + ": cannot read the keys");
-        items = host::parse_keys(text.str());
+        std::string refusal;
+        const auto text = host::read_keys_file(*o.keys_file, refusal);
+        if (!text) throw KeysFileRefused{refusal};
+        items = host::parse_keys(*text);
     } else {
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
         stdin_mode = true;
-        host::ByteKeys bytes([] {
+        size_t taken = 0;
+        host::ByteKeys bytes([&taken] {
             unsigned char b;
             for (;;) {
+                if (taken > host::keys_file_limit) return -1;
                 const ssize_t n = ::read(0, &b, 1);
+                taken += size_t(n == 1);
                 if (n == 1) return int(b);
                 if (n < 0 && errno == EINTR) continue;
                 return -1;
@@ -159,6 +149,8 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
             item.key = *key;
             items.push_back(item);
         }
+        // Read whole before the start, so bounded as a key file is.
+        if (taken > host::keys_file_limit) throw KeysFileRefused{host::keys_too_long("standard input")};
     }
     if (!engine.sets_printer_state())
         for (const host::KeyItem& item : items)
@@ -174,11 +166,46 @@ void mark_written_by_emulator(const machine::MachineConfig& config, const std::s
         if (d) machine::mark_emulator_writer(d->track_store, engine);
 }
 
+// The configuration as the program left it in the engine's CMOS, into
+// cmos.bin as `cmos import` takes it; one line when a register changed or
+// the image is refused (the folder's CMOS then stays as it was); nothing
+// when the program changed none of them.
+void take_cmos_back(const machine::MachineConfig& config, const std::string& engine, const std::array<uint8_t, 64>& cmos) {
+    constexpr size_t first = 0x10, count = 0x22;
+    const std::array<uint8_t, 64> folder = read_cmos_file(config.cmos_file);
+    if (std::equal(cmos.begin() + first, cmos.begin() + first + count, folder.begin() + first)) return;
+    try {
+        const std::string changed =
+            take_configuration(config.cmos_file, std::string_view(reinterpret_cast<const char*>(cmos.data()), cmos.size()));
+        if (changed != "none changed") std::cerr << "pcmachine: cmos.bin 10h-31h as " << engine << " left them: " << changed << "\n";
+    } catch (const Refused& e) {
+        std::cerr << "pcmachine: " << engine << "'s CMOS was not taken into cmos.bin: " << e.message << "\n";
+    }
+}
+
 void say(std::string_view messages) {
     std::istringstream lines{std::string(messages)};
     std::string line;
     while (std::getline(lines, line))
         if (!line.empty()) std::cerr << "pcmachine: " << line << "\n";
+}
+
+// The folder's images for the engine: copies in the scratch folder (holes
+// kept, or clones where the file system can), or with --write the images
+// themselves.
+std::vector<EngineDrive> engine_drives(const machine::MachineConfig& config, const fs::path& work, bool write) {
+    std::vector<EngineDrive> drives;
+    for (int i = 0; i < 2; ++i) {
+        if (!config.disks[i]) continue;
+        const machine::DriveSpec& d = *config.disks[i];
+        EngineDrive drive{i, d.image, d.cylinders, d.heads, d.sectors, !write};
+        if (!write) {
+            drive.image = work / ("copy-" + std::to_string(i) + ".img");
+            copy_image(d.image, drive.image);
+        }
+        drives.push_back(drive);
+    }
+    return drives;
 }
 
 }  // namespace
@@ -188,6 +215,9 @@ int run_command(const Args& args) {
     const std::unique_ptr<Engine> engine = make_engine(o.engine);
     if (!engine) throw Usage{"unknown engine '" + o.engine + "' (" + engine_names() + ")"};
     const std::string tail = dos_tail(o.tail);
+    if (tail.size() > engine->longest_tail())
+        throw Usage{"the " + engine->name() + " engine takes a command tail of at most " +
+                    std::to_string(engine->longest_tail()) + " characters"};
 
     const bool for_person = !o.keys && !o.keys_file && ::isatty(0);
     std::vector<host::KeyItem> items;
@@ -196,34 +226,33 @@ int run_command(const Args& args) {
         try {
             items = keys_of(o, *engine, stdin_mode);
         } catch (const host::UsageError& e) {
-            throw Usage{e.message};
-        } catch (const std::system_error& e) {
-            std::cerr << "pcmachine: " << e.what() << "\n";
+            const bool key_name = e.message.starts_with("unknown key name");
+            throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
+        } catch (const KeysFileRefused& e) {
+            std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
         }
     }
 
+    // Ended in order by SIGTERM, SIGINT and SIGHUP from here on: the
+    // emulator first, then the scratch folder, the folder's lock last.
+    const StopSignals stop_signals;
     machine::MachineConfig config = folder::load_folder(o.dir);
+    if (o.screen) refuse_own_file(config, *o.screen, "the screens");
     config.fixed_clock = o.clock;
     folder::FolderLock lock(o.dir);
-    lock.keep();
+    lock.keep(config);
 
-    std::ofstream screen_out;
-    if (o.screen) {
-        screen_out.open(*o.screen, std::ios::trunc);
-        if (!screen_out) {
-            std::cerr << "pcmachine: " << *o.screen << ": cannot write the screens: " << std::strerror(errno) << "\n";
-            return exit_cannot_create;
-        }
+    host::OutputFile screen_out;
+    if (o.screen && !screen_out.open(*o.screen)) {
+        std::cerr << "pcmachine: " << folder::escaped(*o.screen) << ": cannot write the screens: " << std::strerror(errno)
+                  << "\n";
+        return exit_cannot_create;
     }
 
-    // A person's run ends on these signals as on its own end: the emulator
-    // ended, the terminal given back, the scratch folder removed.
-    std::optional<RunSignals> signals;
-    if (for_person) signals.emplace();
     try {
         ScratchDir scratch;
-        EngineRun run;
+        EngineStart run;
         run.config = &config;
         run.clock = folder_clock(config);
         const DosFiles dos = dos_files();
@@ -235,66 +264,53 @@ int run_command(const Args& args) {
         run.program = run.dos_dir / com;
         const fs::path needed = engine->boots_diskette() ? fs::path("pcmaint-boot.img") : com;
         if (!fs::exists(run.dos_dir / needed)) throw EngineError{missing_dos_file(dos, needed)};
-        for (int i = 0; i < 2; ++i) {
-            if (!config.disks[i]) continue;
-            const machine::DriveSpec& d = *config.disks[i];
-            EngineDrive drive{i, d.image, d.cylinders, d.heads, d.sectors, !o.write};
-            if (!o.write) {
-                drive.image = run.work / ("copy-" + std::to_string(i) + ".img");
-                fs::copy_file(d.image, drive.image);
-            }
-            run.drives.push_back(drive);
-        }
-        run.cmos = run.work / "cmos.bin";
-        fs::copy_file(config.cmos_file, run.cmos);
+        run.cmos = read_cmos_file(config.cmos_file);
         run.printer_output = config.printer_output;
-
-        if (!for_person) {
-            ScriptStart start;
-            start.clock = run.clock;
-            if (engine->cmos_through_program()) {
-                const std::array<uint8_t, 64> cmos = read_cmos_file(config.cmos_file);
-                for (uint8_t reg = 0x0E; reg < 0x40; ++reg) start.cmos.emplace_back(reg, cmos[reg]);
-            }
-            run.script = script_records(start, items);
-        }
+        // The emulator holds the folder's lock and the scratch folder's too:
+        // neither is free while it runs, even after a SIGKILL of pcmachine.
+        run.keep_open = {lock.fd(), scratch.lock_fd()};
+        run.drives = engine_drives(config, run.work, o.write);
         engine->check_drives(run.drives);
-        if (o.write) mark_written_by_emulator(config, engine->name());
-        if (for_person) {
-            const int status = RunSignals::caught() ? -1 : engine->run_for_person(run);
-            if (const int sig = RunSignals::caught()) {
-                std::cerr << "pcmachine: the run was ended by signal " << sig << "\n";
-                return 128 + sig;
-            }
-            return status;
-        }
-        const EngineResult result = engine->run_scripted(run);
-        const ScreenRun screens = read_screen_records(result.screens);
+        // With --write the engine writes the folder's own images, in ways
+        // the track stores do not follow: each store says so once the
+        // emulator has started.
+        run.started = [&] {
+            if (o.screen) screen_out.start();
+            if (o.write) mark_written_by_emulator(config, engine->name());
+        };
+        // QEMU keeps its CMOS in no file: the program's changes come back
+        // over the link, into cmos.bin under the rules of `cmos import`.
+        std::optional<std::array<uint8_t, 64>> cmos_after;
+        if (o.write) run.cmos_back = [&](const std::array<uint8_t, 64>& regs) { cmos_after = regs; };
+        if (for_person) return engine->run_for_person(run);
+        const host::RunResult result = engine->run_scripted(run, items);
         if (o.screen) {
-            for (const host::Snapshot& s : screens.snaps) screen_out << s.to_json() << "\n";
-            screen_out.flush();
-            if (!screen_out) {
-                std::cerr << "pcmachine: " << *o.screen << ": the screens could not be written whole\n";
+            for (const host::Snapshot& s : result.snaps) screen_out.stream() << s.to_json() << "\n";
+            screen_out.stream().flush();
+            if (!screen_out.stream()) {
+                std::cerr << "pcmachine: " << folder::escaped(*o.screen) << ": the screens could not be written whole\n";
                 return exit_cannot_create;
             }
         }
-        if (!screens.ended) {
-            std::cerr << "pcmachine: " << engine->name() << " ended before the program did\n" << result.log;
-            return exit_software;
-        }
-        if (stdin_mode) std::cout << host::screen_text(screens.snaps.back()) << std::flush;
-        say(screens.message);
-        // The build measured the stack from the call graph; a run that
-        // used more shows the measure wrong, and the program unsafe.
-        if (screens.stack_need != 0 && screens.stack_used > screens.stack_need) {
-            std::cerr << "pcmachine: the program used " << screens.stack_used << " bytes of stack, more than the "
-                      << screens.stack_need << " its build measured\n";
-            return exit_software;
-        }
-        return screens.exit_status;
+        // Headless, the final screen goes to standard output unless the
+        // snapshots take it, as for the programs.
+        if (!o.screen) std::cout << host::screen_text(result.final_screen) << std::flush;
+        say(result.messages);
+        if (cmos_after) take_cmos_back(config, engine->name(), *cmos_after);
+        return result.exit_status;
     } catch (const EngineError& e) {
-        std::cerr << "pcmachine: " << e.message << "\n";
-        return e.emulator_failed ? exit_software : exit_unavailable;
+        if (o.screen) screen_out.discard();
+        std::cerr << "pcmachine: " << folder::escaped(e.message) << "\n";
+        return exit_unavailable;
+    } catch (const EngineFailure& e) {
+        std::cerr << "pcmachine: " << e.message << "\n" << e.log;
+        return exit_software;
+    } catch (const Stopped& s) {
+        std::cerr << "pcmachine: " << strsignal(s.signal) << ": the run was ended\n";
+        return 128 + s.signal;
+    } catch (...) {
+        if (o.screen) screen_out.discard();
+        throw;
     }
 }
 

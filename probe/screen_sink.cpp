@@ -1,0 +1,76 @@
+// The records as screen pages: rows 0-19, one record a row, written
+// through DOS function 02h. A full page waits for the page key (DOS 08h),
+// at which the tool that runs the probe takes the screen, then is cleared.
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "probe/catalogue.h"
+#include "probe/probe.h"
+
+namespace probe {
+
+namespace {
+
+void clear_rows(uint8_t top, uint8_t bottom) {
+    platform::Regs r;
+    r.ah = 0x06;
+    r.al = 0;
+    r.bh = 0x07;
+    r.ch = top;
+    r.cl = 0;
+    r.dh = bottom;
+    r.dl = 79;
+    platform::int10(r);
+}
+
+void set_cursor(uint8_t row, uint8_t col) {
+    platform::Regs r;
+    r.ah = 0x02;
+    r.dh = row;
+    r.dl = col;
+    platform::int10(r);
+}
+
+class ScreenPages final : public Sink {
+public:
+    void record(const char* text, int size) override {
+        set_cursor(uint8_t(row_), 0);
+        for (int i = 0; i < size; ++i) {
+            platform::Regs r;
+            r.ah = 0x02;
+            r.dl = uint8_t(text[i]);
+            platform::int21(r);
+        }
+        if (++row_ == page_rows) page_break();
+    }
+    void page_break() override {
+        if (row_ == 0) return;
+        for (;;) {
+            platform::Regs r;
+            r.ah = 0x08;
+            platform::int21(r);
+            if (r.al == page_key_ascii) break;
+        }
+        clear_rows(0, 24);
+        row_ = 0;
+    }
+    void start() {
+        clear_rows(0, 24);
+        row_ = 0;
+    }
+
+private:
+    int row_ = 0;
+};
+
+ScreenPages pages;
+
+}  // namespace
+
+Sink& screen_sink() {
+    pages.start();
+    return pages;
+}
+
+}  // namespace probe
+
+int probe_main(std::string_view command_tail) { return probe::run(command_tail, probe::screen_sink()); }

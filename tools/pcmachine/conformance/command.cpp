@@ -1,0 +1,241 @@
+// pcmachine conformance: the probe program on the virtual AT and on each
+// engine asked for, with the same folder, and what each answers
+// differently from the AT, as text, Markdown or JSON.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "folder/folder.h"
+#include "tools/pcmachine/conformance/engine_runs.h"
+#include "tools/pcmachine/conformance/report.h"
+#include "tools/pcmachine/conformance/runs.h"
+#include "tools/pcmachine/dos_files.h"
+#include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/pcmachine.h"
+
+namespace pcmachine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace conformance;
+
+constexpr int exit_changed = 1;    // --expect: an answer changed
+constexpr int exit_no_input = 66;  // the --expect file cannot be read
+constexpr int exit_software = 70;  // the probe did not run to its end on an engine
+
+struct Options {
+    std::optional<fs::path> dir;
+    std::vector<std::string> engines;
+    bool all = false;  // every engine that is installed
+    std::string format = "text";
+    std::optional<fs::path> output, expect;
+};
+
+const std::vector<std::string> all_engines{"qemu", "bochs", "dosbox"};
+
+constexpr std::chrono::sys_seconds default_clock{std::chrono::sys_days{std::chrono::year{1990} / 5 / 4} +
+                                                 std::chrono::hours{10}};
+
+Options parse(const Args& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw Usage{"option " + std::string(a) + " needs a value"};
+            return std::string(args[++i]);
+        };
+        if (a == "--engine") {
+            const std::string e = value();
+            if (e == "all") {
+                o.all = true;
+                o.engines = all_engines;
+            } else if (std::find(all_engines.begin(), all_engines.end(), e) != all_engines.end()) {
+                if (std::find(o.engines.begin(), o.engines.end(), e) == o.engines.end()) o.engines.push_back(e);
+            } else {
+                throw Usage{"unknown engine '" + e + "' (qemu, bochs, dosbox or all)"};
+            }
+        } else if (a == "--format") {
+            o.format = value();
+            if (o.format != "text" && o.format != "markdown" && o.format != "json")
+                throw Usage{"--format wants text, markdown or json, not '" + o.format + "'"};
+        } else if (a == "--output") {
+            o.output = value();
+        } else if (a == "--expect") {
+            o.expect = value();
+        } else if (a.substr(0, 2) == "--") {
+            throw Usage{"unknown option '" + std::string(a) + "'"};
+        } else if (!o.dir) {
+            o.dir = std::string(a);
+        } else {
+            throw Usage{"unexpected word '" + std::string(a) + "'"};
+        }
+    }
+    return o;
+}
+
+// A scratch folder that goes again at the end of the command.
+class Scratch {
+public:
+    Scratch() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pcmachine-conformance-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string rendered(const Report& report, const std::string& format) {
+    if (format == "markdown") return render_markdown(report);
+    if (format == "json") return render_json(report);
+    return render_text(report);
+}
+
+std::optional<Report> expected_report(const fs::path& file, int& status) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        std::cerr << "pcmachine: " << file.string() << ": cannot read the report to expect\n";
+        status = exit_no_input;
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<Report> report = parse_report(text.str(), error);
+    if (!report) {
+        std::cerr << "pcmachine: " << file.string() << ": not a conformance report in JSON (" << error << ")\n";
+        status = exit_refused;
+    }
+    return report;
+}
+
+std::string clock_text(std::chrono::sys_seconds t) {
+    const auto day = std::chrono::floor<std::chrono::days>(t);
+    const std::chrono::year_month_day ymd{day};
+    const std::chrono::hh_mm_ss hms{t - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
+                  int(hms.seconds().count()));
+    return text;
+}
+
+// The engines asked for that can run: with `all` those installed (a note
+// for the others), else each one named, which must be installed.
+std::optional<std::vector<std::string>> engines_to_run(const Options& o) {
+    std::vector<std::string> out;
+    for (const std::string& e : o.engines) {
+        if (!find_on_path(emulator_program(e)).empty()) {
+            out.push_back(e);
+        } else if (o.all) {
+            std::cerr << "pcmachine: " << emulator_program(e) << " is not installed: no " << e << " column\n";
+        } else {
+            std::cerr << "pcmachine: " << emulator_program(e) << " is not installed\n";
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int conformance_command(const Args& args) {
+    const Options o = parse(args);
+    std::optional<Report> before;
+    if (o.expect) {
+        int status = 0;
+        before = expected_report(*o.expect, status);
+        if (!before) return status;
+    }
+    const bool progress = ::isatty(2);
+    Scratch scratch;
+    fs::path dir;
+    std::optional<folder::FolderLock> lock;
+    if (o.dir) {
+        dir = *o.dir;
+        machine::MachineConfig config = folder::load_folder(dir);
+        if (o.output) refuse_own_file(config, *o.output, "the output");
+        // Only read, and copied for each run: the lock file it made goes
+        // again at the end; the temporaries of killed runs go now.
+        lock.emplace(dir);
+        folder::remove_leftovers(config);
+    } else {
+        dir = scratch.path() / "machine";
+        make_probe_folder(dir);
+    }
+    const machine::MachineConfig config = folder::load_folder(dir);
+    // The folder made here keeps a clock of its own, so its report is the
+    // same on every day.
+    const std::chrono::sys_seconds clock = o.dir ? folder_clock(config) : default_clock;
+
+    const std::optional<std::vector<std::string>> names = engines_to_run(o);
+    if (!names) return exit_unavailable;
+    EngineSetup setup;
+    setup.pcmachine = fs::read_symlink("/proc/self/exe");
+    setup.dos_dir = dos_files().dir;
+    setup.clock = clock_text(clock);
+    for (const fs::path& need : {setup.dos_dir / "pcmaint-probe.img", setup.dos_dir / "test" / "PROBE.COM"})
+        if (!names->empty() && !fs::exists(need)) {
+            std::cerr << "pcmachine: " << missing_dos_file(dos_files(), need) << "\n";
+            return exit_unavailable;
+        }
+
+    std::mutex said;
+    auto tell = [&](const std::string& where, const std::string& what) {
+        if (!progress) return;
+        std::lock_guard<std::mutex> hold(said);
+        std::cerr << "pcmachine: " << where << ": " << what << "\n";
+    };
+    tell("the virtual AT", "the probe");
+    const Answers at = run_on_at(dir, clock, scratch.path());
+    // Each engine on a copy of its own, all at once.
+    std::vector<EngineOutcome> outcomes(names->size());
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < names->size(); ++i)
+        runs.emplace_back([&, i] {
+            const std::string& e = (*names)[i];
+            outcomes[i] = run_on_engine(e, dir, setup, scratch.path(),
+                                        [&](const std::string& part) { tell(e, part); });
+        });
+    for (std::thread& t : runs) t.join();
+    std::vector<EngineAnswers> engines;
+    bool failed = false;
+    for (size_t i = 0; i < names->size(); ++i) {
+        if (!outcomes[i].failure.empty()) {
+            std::cerr << "pcmachine: " << (*names)[i] << ": " << outcomes[i].failure << "\n";
+            failed = true;
+        }
+        engines.push_back({(*names)[i], outcomes[i].answers});
+    }
+    const Report report = compare(at, engines);
+    const std::string text = rendered(report, o.format);
+    if (o.output) write_output(*o.output, text);
+    else std::cout << text << std::flush;
+
+    if (before) {
+        const std::vector<std::string> changed = changed_answers(*before, report);
+        for (const std::string& line : changed) std::cerr << "pcmachine: changed: " << line << "\n";
+        if (!changed.empty()) return exit_changed;
+    }
+    return failed ? exit_software : exit_ok;
+}
+
+}  // namespace pcmachine

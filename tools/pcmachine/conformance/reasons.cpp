@@ -1,0 +1,58 @@
+// Why an engine answers a probe other than the virtual AT, where the
+// project knows: one line each, naming the device or BIOS behind it.
+#include <array>
+
+#include "tools/pcmachine/conformance/report.h"
+
+namespace pcmachine::conformance {
+
+namespace {
+
+struct Known {
+    std::string_view engine;  // "*": every engine
+    std::string_view probe;   // a name, or a prefix ending in '.'
+    std::string_view reason;
+};
+
+constexpr std::array known{
+    Known{"*", "int11.", "the virtual AT keeps no equipment word: the programs never ask for it"},
+    Known{"*", "int12.", "the virtual AT keeps no memory size: the programs never ask for it"},
+    Known{"*", "psp.", "the virtual AT runs the programs without a PSP: they read only the command tail"},
+    Known{"*", "int13.03.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
+    Known{"*", "int13.04.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
+    Known{"*", "int13.0C.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
+    Known{"*", "int13.10.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
+    Known{"*", "int16.01.", "the virtual AT's keyboard offers function 00h only"},
+    Known{"*", "int16.05.", "the virtual AT's keyboard offers function 00h only"},
+    Known{"*", "int16.10.", "the virtual AT's keyboard offers function 00h only"},
+    Known{"*", "int16.11.", "the virtual AT's keyboard offers function 00h only"},
+    Known{"*", "int10.0E.", "the virtual AT's video offers 00h, 02h, 03h, 06h, 08h, 09h, 0Ah and 0Fh only"},
+    Known{"*", "int21.06.none", "the virtual AT's DOS gives 06h's answer in AL alone, no zero flag"},
+    Known{"bochs", "int13.08.", "the Bochs BIOS keeps no diagnostic cylinder: the highest is the count less 1"},
+    Known{"dosbox", "int13.08.", "DOSBox's INT 13h keeps no diagnostic cylinder: the highest is the count less 1"},
+    Known{"qemu", "int13.05.", "SeaBIOS's format on an ATA drive writes nothing: no IDs, no bad flags, the data stays"},
+    Known{"bochs", "int13.05.", "the Bochs BIOS's format on an ATA drive writes nothing: no IDs, no bad flags, the data stays"},
+    Known{"dosbox", "int13.05.", "DOSBox's INT 13h has no format (05h answers FFh): the data stays"},
+    Known{"qemu", "cmos.0E-1F", "the boot diskette sets the shutdown code (0Fh) to 0Ah while a program runs, to see a restart"},
+    Known{"bochs", "cmos.0E-1F", "the boot diskette sets the shutdown code (0Fh) to 0Ah while a program runs, to see a restart; "
+                                 "Bochs sets the diskette type (10h) and the equipment byte (14h) for its own devices"},
+    Known{"bochs", "cmos.configuration", "Bochs sets the diskette type (10h) and the equipment byte (14h) for its own devices"},
+    Known{"dosbox", "int1A.04.", "DOSBox's INT 1Ah 05h leaves its clock as it was, so it reads the host's date, not the folder's"},
+    Known{"dosbox", "int1A.03.", "DOSBox's INT 1Ah 03h leaves its clock as it was"},
+    Known{"dosbox", "int1A.05.", "DOSBox's INT 1Ah 05h leaves its clock as it was"},
+};
+
+bool matches(std::string_view pattern, std::string_view name) {
+    if (!pattern.empty() && pattern.back() == '.') return name.substr(0, pattern.size()) == pattern;
+    return pattern == name;
+}
+
+}  // namespace
+
+std::optional<std::string> known_reason(std::string_view engine, std::string_view probe) {
+    for (const Known& k : known)
+        if ((k.engine == "*" || k.engine == engine) && matches(k.probe, probe)) return std::string(k.reason);
+    return std::nullopt;
+}
+
+}  // namespace pcmachine::conformance
