@@ -80,7 +80,7 @@ _pcmaint_pcmachine() {
                 COMPREPLY=()
             fi ;;
         tracks) _pcmaint_reply "$cur" --drive --format --output ;;
-        export) _pcmaint_reply "$cur" --for --output ;;
+        export) _pcmaint_reply "$cur" --for --diskette --output ;;
         run)
             local i
             for ((i = 3; i < COMP_CWORD; i++)); do

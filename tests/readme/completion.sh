@@ -46,5 +46,6 @@ expect "pcmachine cmos pc-one " "dump fix-checksum get import set"
 expect "pcmachine create pc-one --fpu e" "emulated"
 expect "pcmachine create pc-one --ke" "--keep-tail"
 expect "pcmachine export pc-one --for " "bochs qemu"
+expect "pcmachine export pc-one --d" "--diskette"
 [ "$failures" = 0 ] || exit 1
 echo "completion: every completion as expected"
