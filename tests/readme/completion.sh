@@ -50,5 +50,6 @@ expect "pcmachine conformance --engine " "all bochs dosbox qemu"
 expect "pcmachine conformance pc-one --format " "json markdown text"
 expect "pcmachine conformance --f" "--format"
 expect "pcmachine conformance pc-one --format s" ""
+expect "pcmachine export pc-one --d" "--diskette"
 [ "$failures" = 0 ] || exit 1
 echo "completion: every completion as expected"
