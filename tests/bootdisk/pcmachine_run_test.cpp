@@ -115,6 +115,32 @@ TEST_P(PcmachineRunBootDiskette, AnEndWithWriteLeavesAnUnchangedCmosAsItWas) {
     EXPECT_EQ(read_file(folder_ + "/cmos.bin"), before);
 }
 
+// An unconditional format with --write: the virtual AT writes 00h into
+// every data field it formats; the emulators' BIOSes take function 05h as
+// done and leave every byte of the image as it was.
+TEST_P(PcmachineRunBootDiskette, AnUnconditionalFormatWithWriteLeavesTheImageAsItWas) {
+    const std::string pcmachine = built_file("tools/pcmachine/pcmachine");
+    const std::string ours = dir_.str() + "/ours", theirs = dir_.str() + "/theirs";
+    std::string image(20 * 2 * 17 * 512, '\0');
+    for (size_t at = 0; at < image.size(); at += 512) image.replace(at, 7, "sector|");
+    for (const std::string& d : {ours, theirs}) {
+        ASSERT_EQ(run_process(pcmachine, {"create", d, "--drive", "c=20x2x17"}).status, 0);
+        testsupport::write_file(d + "/disk-c.img", image);
+    }
+    const std::string keys = "4<Enter>c<Enter>y<Enter><snap>n<Enter>0<Enter>";
+    ProcessResult a =
+        run_process(built_program("diskprep"), {"--machine", ours, "--keys", keys, "--screen", ours + ".jsonl"});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(read_file(ours + "/disk-c.img"), std::string(image.size(), '\0'));
+    ProcessResult b = run_process(pcmachine, {"run", theirs, "--engine", GetParam(), "diskprep", "--keys", keys,
+                                              "--write", "--screen", theirs + ".jsonl"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    // The same screens, the bad-track question after the format among them.
+    EXPECT_EQ(read_file(theirs + ".jsonl"), read_file(ours + ".jsonl"));
+    EXPECT_NE(read_file(ours + ".jsonl").find("Do you want to enter a bad track list (Y/N)?"), std::string::npos);
+    EXPECT_TRUE(read_file(theirs + "/disk-c.img") == image);
+}
+
 TEST_P(PcmachineRunBootDiskette, KeysRunningOutEndWith124) {
     ProcessResult r = engine("diskprep", {"--keys", "1<Enter>"});
     EXPECT_EQ(r.status, 124) << r.err;
