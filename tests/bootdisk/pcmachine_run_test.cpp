@@ -77,10 +77,11 @@ TEST_P(PcmachineRunBootDiskette, SetupsRestartEndsTheRunAsOnTheVirtualAt) {
     EXPECT_EQ(r.err, "pcmachine: the machine restarted\n");
 }
 
-// setup's recording, with --write, reaches the folder's cmos.bin as on the
-// virtual AT (registers 10h-31h); without it the folder stays as it was.
-TEST_P(PcmachineRunBootDiskette, SetupsRecordingReachesTheFolderWithWriteOnly) {
-    if (GetParam() != "qemu") GTEST_SKIP() << "Bochs writes its own CMOS image back (cmos import takes it)";
+// setup's recording, with --write, reaches the folder's cmos.bin under
+// QEMU as on the virtual AT (registers 10h-31h); without it the folder
+// stays as it was. Bochs writes its CMOS into its own image, in the run's
+// scratch folder: the folder's stays as it was.
+TEST_P(PcmachineRunBootDiskette, SetupsRecordingWithWriteReachesTheFolderOnQemuOnly) {
     const std::string keys = "<Enter><Enter><Enter><Enter><Enter><Enter><Space><Enter><Enter><Enter><Space><Space><Esc>Y";
     const std::string ours = dir_.str() + "/ours";
     ASSERT_EQ(run_process(built_file("tools/pcmachine/pcmachine"), {"create", ours}).status, 0);
@@ -96,6 +97,11 @@ TEST_P(PcmachineRunBootDiskette, SetupsRecordingReachesTheFolderWithWriteOnly) {
 
     ProcessResult written = engine("setup", {"--keys", keys, "--write"});
     EXPECT_EQ(written.status, 0) << written.err;
+    if (GetParam() == "bochs") {
+        EXPECT_EQ(written.err, "pcmachine: the machine restarted\n");
+        EXPECT_EQ(read_file(folder_ + "/cmos.bin"), before);
+        return;
+    }
     EXPECT_EQ(written.err, "pcmachine: the machine restarted\npcmachine: cmos.bin 10h-31h as qemu left them: 2 changed (14h, 2Fh)\n");
     const std::string after = read_file(folder_ + "/cmos.bin");
     ASSERT_EQ(after.size(), 64u);
