@@ -98,3 +98,80 @@ INSTANTIATE_TEST_SUITE_P(Fakes, HostileGuest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::built_file;
+
+// A folder and a fake qemu-system-i386 first on $PATH.
+struct FakeQemu {
+    explicit FakeQemu(const std::string& script, const std::vector<std::string>& create = {}) {
+        fs::create_directory(bin());
+        testsupport::write_file(bin() / "qemu-system-i386", "#!/bin/sh\n" + script + "\n");
+        fs::permissions(bin() / "qemu-system-i386", fs::perms::owner_all);
+        std::vector<std::string> args = {"create", folder()};
+        args.insert(args.end(), create.begin(), create.end());
+        const auto r = testsupport::run_process(built_file("tools/pcmachine/pcmachine"), args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    fs::path bin() const { return dir.path() / "bin"; }
+    std::string folder() const { return dir.str() + "/pc"; }
+    testsupport::ProcessResult run(const std::vector<std::string>& more, const std::string& path) const {
+        std::vector<std::string> args = {"run", folder(), "--engine", "qemu", "diskprep"};
+        args.insert(args.end(), more.begin(), more.end());
+        return testsupport::run_process(built_file("tools/pcmachine/pcmachine"), args, "",
+                                        {{"PATH", path}, {"TMPDIR", dir.str()}, {"FAKE_OUT", dir.str() + "/fake.out"}});
+    }
+    testsupport::TempDir dir;
+};
+
+// The scratch copy of a sparse image keeps its holes: the fake reports the
+// blocks its drive image takes.
+TEST(RunScratch, TheCopyOfASparseImageStaysSparse) {
+    FakeQemu fake("for a; do case \"$a\" in *copy-0.img*) stat -c %b \"${a##*file=}\" > \"$FAKE_OUT\";; esac; done",
+                  {"--drive", "c=1024x16x63"});
+    const auto r = fake.run({"--keys", "x"}, fake.bin().string() + ":" + std::getenv("PATH"));
+    EXPECT_EQ(r.status, 70) << r.err;
+    const std::string blocks = testsupport::read_file(fake.dir.path() / "fake.out");
+    ASSERT_FALSE(blocks.empty()) << r.err;
+    EXPECT_LT(std::stoll(blocks) * 512, 64ll << 20) << "of a drive of 528 MB";
+}
+
+// A run that cannot start its emulator (not installed: 69) marks no image
+// as written by an emulator and leaves its --screen file as it was.
+TEST(RunScratch, AnEmulatorThatNeverStartedWritesNothing) {
+    FakeQemu fake("exit 0");
+    const std::string screen = fake.dir.str() + "/screens.jsonl";
+    testsupport::write_file(screen, "before\n");
+    fs::create_directory(fake.dir.path() / "empty");
+    const auto r = fake.run({"--keys", "x", "--write", "--screen", screen}, (fake.dir.path() / "empty").string());
+    EXPECT_EQ(r.status, 69) << r.err;
+    EXPECT_EQ(r.err, "pcmachine: qemu-system-i386 is not installed (Debian package qemu-system-x86)\n");
+    EXPECT_EQ(testsupport::read_file(screen), "before\n");
+    const auto show = testsupport::run_process(built_file("tools/pcmachine/pcmachine"), {"show", fake.folder()});
+    EXPECT_EQ(show.out.find("written by an emulator"), std::string::npos) << show.out;
+}
+
+// The diskette's menu takes a run number of 79 characters: one more is
+// refused before anything starts.
+TEST(RunScratch, TheDiskettesTailLimitIsSeventyNine) {
+    FakeQemu fake("exit 0");
+    const std::string path = fake.bin().string() + ":" + std::getenv("PATH");
+    auto coprotest = [&](size_t n) {
+        return testsupport::run_process(built_file("tools/pcmachine/pcmachine"),
+                                        {"run", fake.folder(), "--engine", "qemu", "coprotest", "--keys", "x", "--",
+                                         std::string(n, '7')},
+                                        "", {{"PATH", path}, {"TMPDIR", fake.dir.str()}});
+    };
+    const auto at = coprotest(79);
+    EXPECT_EQ(at.status, 70) << at.err;
+    EXPECT_EQ(at.err, "pcmachine: qemu ended before the program did\n");
+    const auto past = coprotest(80);
+    EXPECT_EQ(past.status, 64) << past.err;
+    EXPECT_EQ(past.err_lines().at(0).rfind("pcmachine: the qemu engine takes a command tail of at most 79 characters", 0),
+              0u)
+        << past.err;
+}
+
+}  // namespace
