@@ -8,6 +8,7 @@
 #include "probe/catalogue.h"
 #include "probe/probe.h"
 #include "probe/record.h"
+#include "probe/screen.h"
 
 namespace probe {
 
@@ -25,42 +26,8 @@ Regs call(void (*service)(Regs&), uint8_t ah, uint8_t al = 0) {
 
 // ---- the screen's scratch rows
 
-void set_cursor(uint8_t row, uint8_t col) {
-    Regs r;
-    r.ah = 0x02;
-    r.dh = row;
-    r.dl = col;
-    platform::int10(r);
-}
-
-uint16_t cursor() { return call(platform::int10, 0x03).dx(); }
-
-uint16_t cell_at(uint8_t row, uint8_t col) {
-    const uint16_t saved = cursor();
-    set_cursor(row, col);
-    const uint16_t cell = call(platform::int10, 0x08).ax();
-    set_cursor(uint8_t(saved >> 8), uint8_t(saved));
-    return cell;
-}
-
-// INT 10h 09h: `count` cells from the cursor, which stays.
-void write_cells(uint8_t ch, uint8_t attr, uint16_t count) {
-    Regs r;
-    r.ah = 0x09;
-    r.al = ch;
-    r.bl = attr;
-    r.set_cx(count);
-    platform::int10(r);
-}
-
 void clear_scratch() {
-    Regs r;
-    r.ah = 0x06;
-    r.bh = 0x07;
-    r.ch = page_rows;
-    r.dh = 24;
-    r.dl = 79;
-    platform::int10(r);
+    clear_rows(page_rows, 24);
     set_cursor(scratch_row, 0);
 }
 

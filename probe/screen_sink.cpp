@@ -1,34 +1,14 @@
 // The records as screen pages: rows 0-19, one record a row, written
 // through DOS function 02h. A full page waits for the page key (DOS 08h),
 // at which the tool that runs the probe takes the screen, then is cleared.
-#include "platform/bios.h"
 #include "platform/dos.h"
 #include "probe/catalogue.h"
 #include "probe/probe.h"
+#include "probe/screen.h"
 
 namespace probe {
 
 namespace {
-
-void clear_rows(uint8_t top, uint8_t bottom) {
-    platform::Regs r;
-    r.ah = 0x06;
-    r.al = 0;
-    r.bh = 0x07;
-    r.ch = top;
-    r.cl = 0;
-    r.dh = bottom;
-    r.dl = 79;
-    platform::int10(r);
-}
-
-void set_cursor(uint8_t row, uint8_t col) {
-    platform::Regs r;
-    r.ah = 0x02;
-    r.dh = row;
-    r.dl = col;
-    platform::int10(r);
-}
 
 class ScreenPages final : public Sink {
 public:
