@@ -242,11 +242,11 @@ void set_time(Record& rec) {
     Regs s;
     s.ah = 0x03;
     s.set_cx(0x1234);
-    s.dh = 0x56;
+    s.dh = 0x50;
     platform::int1a(s);
     const Regs r = call(platform::int1a, 0x02);
-    // The seconds may have gone on by one or two.
-    const bool kept = r.cx() == 0x1234 && r.dh >= 0x56 && r.dh <= 0x58;
+    // The seconds may have gone on, fast on an emulator that runs flat out.
+    const bool kept = r.cx() == 0x1234 && r.dh >= 0x50 && r.dh <= 0x59;
     rec.hex("cf", s.cf, 1).word("time", kept ? "as-set" : "other");
 }
 

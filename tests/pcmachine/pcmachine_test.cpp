@@ -153,6 +153,18 @@ TEST(PcmachineCreate, AnOwnersTomlGetsItsStateFilesFormattedAsAsked) {
     EXPECT_EQ(got[21], "  tracks 20, formatted 1, with bad marks 1, interleave 1");
 }
 
+TEST(PcmachineShow, NamesTheHighestCylinderTheFolderHas08hReport) {
+    TempDir tmp;
+    write_file(tmp.path() / "machine.toml",
+               "[disk.c]\ncylinders = 1024\nheads = 2\nsectors = 17\nhighest_cylinder = 1023\n");
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
+    ASSERT_EQ(got.size(), 23u);
+    EXPECT_EQ(got[19], "Drive C: 1024 x 2 x 17, image disk-c.img");
+    EXPECT_EQ(got[21], "  function 08h reports highest cylinder 1023 (machine.toml), not 1022");
+    EXPECT_EQ(got[22], "  tracks 2048, formatted 2048, with bad marks 0, interleave 3");
+}
+
 TEST(PcmachineCreate, WrongOptionsAreUsageErrorsAndMakeNothing) {
     TempDir tmp;
     const std::string dir = tmp.str() + "/new";

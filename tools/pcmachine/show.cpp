@@ -181,6 +181,9 @@ int show_command(const Args& args) {
         o << "Drive " << (i == 0 ? "C" : "D") << ": " << geometry(d.cylinders, d.heads, d.sectors) << ", image "
           << name_in(c, d.image) << "\n";
         o << "  " << cmos_type_verdict(r, i, d) << "\n";
+        if (d.highest_cylinder)
+            o << "  function 08h reports highest cylinder " << *d.highest_cylinder << " (machine.toml), not "
+              << (d.cylinders - 2) << "\n";
         folder::DriveFormatState f = folder::inspect_drive(d);
         o << "  tracks " << f.tracks << ", formatted " << f.formatted;
         if (f.format_unknown) o << ", format unknown " << f.format_unknown;

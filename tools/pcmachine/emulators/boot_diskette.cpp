@@ -14,6 +14,7 @@
 #include "tools/pcmachine/emulators/com1_starter.h"
 #include "tools/pcmachine/emulators/engine.h"
 #include "tools/pcmachine/emulators/run_files.h"
+#include "tools/pcmachine/emulators/saved_terminal.h"
 
 namespace pcmachine {
 
@@ -83,18 +84,32 @@ protected:
         return BootStarter(key ? key : bootlink::tail_key, run.tail);
     }
 
-    // The emulator in the person's terminal, opening on the program.
+    // The emulator in the person's terminal, opening on the program; the
+    // terminal given back however the run ends. 0 when the emulator ended
+    // of itself (the PC switched off); one that failed or was killed is an
+    // EngineFailure with its last words.
     int run_in_terminal(const EngineStart& run, const std::vector<std::string>& argv) {
         if (!::isatty(1)) throw EngineError{name() + " shows the PC in the terminal; standard output is no terminal"};
-        ChildCommand command = child_command(name(), argv);
+        ChildCommand command = child_command(name(), argv, run.work / (name() + ".err"));
         command.directory = run.work;
         command.terminal_input = true;  // a person types on it
+        command.output = 1;             // and sees it: only its standard error goes to the log
         command.keep = run.keep_open;
-        Child emulator(command);
-        run.started();
-        while (!emulator.wait(std::chrono::hours(1))) {
+        int status = 0;
+        {
+            SavedTerminal terminal;
+            Child emulator(command);
+            run.started();
+            while (!emulator.wait(std::chrono::hours(1))) {  // a stop signal throws: the emulator is ended first
+            }
+            status = emulator.status();
+            if (status > 128) terminal.tidy_screen();
         }
-        return emulator.status();
+        if (status == 0) return 0;
+        throw EngineFailure{name() + " ended with " +
+                                (status > 128 ? "signal " + std::to_string(status - 128)
+                                              : "exit status " + std::to_string(status)),
+                            log_tail(command.log, 10)};
     }
 
     static void need(const std::string& program) {
@@ -155,15 +170,11 @@ class Bochs : public BootDiskette {
 public:
     std::string name() const override { return "bochs"; }
 
-    int run_for_person(const EngineStart& run) override {
-        need(program_name());
-        const EmulatorFiles files = prepare(run);
-        const BootStarter com1 = starter(run);
-        note_image_locks(run);
-        const int status =
-            run_in_terminal(run, bochs_boot_command(write_config(run, files, com1.device()), commands(run)));
-        finish(run, files);
-        return status;
+    // Debian's Bochs keeps the terminal for its debugger, and its term
+    // display draws nothing there: a person is sent to QEMU.
+    int run_for_person(const EngineStart&) override {
+        throw EngineError{"bochs cannot show the PC in a terminal (its debugger holds it): use --engine qemu, "
+                          "or give --keys to run bochs headless"};
     }
 
 protected:

@@ -83,7 +83,7 @@ public:
     virtual host::RunResult run_scripted(const EngineStart& start, const std::vector<host::KeyItem>& items) = 0;
     // Opens the emulator for a person with the user's copy; gives the
     // emulator's exit status. Throws EngineError, also when there is no
-    // display, saying so.
+    // display, saying so, and Stopped.
     virtual int run_for_person(const EngineStart& start) = 0;
 };
 
