@@ -81,6 +81,7 @@ inline constexpr Entry catalogue[] = {
     {"int10.0E.teletype", "", Part::main},
     {nullptr, "", Part::main},
     {"int21.02.output", "", Part::main},
+    {"int21.02.controls", "", Part::main},
     {"int21.06.output", "", Part::main},
     {"int21.06.none", "", Part::main},
     {"int21.01.echo", "a", Part::main},

@@ -395,6 +395,23 @@ void dos_output(Record& rec) {
     rec.hex("al", dos(0x02, 0, 'X').al, 2).hex("cursor", cursor(), 4).hex("cell", cell_at(scratch_row, 0), 4);
 }
 
+// TAB to the next multiple of 8, Backspace and CR on the row, and the
+// wrap after column 79: the cursor after each.
+void dos_controls(Record& rec) {
+    struct Step {
+        const char* key;
+        uint8_t col, ch;
+    };
+    static constexpr Step steps[] = {{"tab", 3, '\t'}, {"bs", 5, '\b'}, {"cr", 5, '\r'}, {"wrap", 79, 'W'}};
+    for (const Step& s : steps) {
+        clear_scratch();
+        set_cursor(scratch_row, s.col);
+        dos(0x02, 0, s.ch);
+        rec.hex(s.key, cursor(), 4);
+    }
+    rec.hex("cell", cell_at(scratch_row, 79), 4);
+}
+
 void dos_direct_out(Record& rec) {
     clear_scratch();
     rec.hex("al", dos(0x06, 0, 'Y').al, 2).hex("cursor", cursor(), 4).hex("cell", cell_at(scratch_row, 0), 4);
@@ -479,7 +496,7 @@ constexpr Probe probes[] = {
     printer_init, printer_status, printer_byte, printer_status, nullptr,
     key_read, key_none_01, key_store, key_read_10, key_none_11, video_mode, video_cursor, video_write, video_read,
     video_teletype, nullptr,
-    dos_output, dos_direct_out, dos_direct_none, dos_echo, dos_no_echo, dos_extended, dos_status,
+    dos_output, dos_controls, dos_direct_out, dos_direct_none, dos_echo, dos_no_echo, dos_extended, dos_status,
     dos_line_backspace, dos_line_esc, dos_line_full, dos_flush_08, dos_flush_0a, nullptr,
     dos_scroll, dos_line_break, dos_line_break, dos_read_break, restart,
 };

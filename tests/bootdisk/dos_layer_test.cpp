@@ -70,6 +70,8 @@ TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
         {"int16.11.none", "zf=1"},
         // 02h keeps the cell's attribute; 06h writes, and reads none.
         {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
+        // TAB, Backspace, CR, and the wrap after column 79.
+        {"int21.02.controls", "tab=1608 bs=1604 cr=1600 wrap=1700 cell=0757"},
         {"int21.06.output", "al=59 cursor=1601 cell=0759"},
         {"int21.06.none", "al=00 zf=1"},
         // 01h echoes, 07h does not.

@@ -67,6 +67,8 @@ TEST(ConformanceAt, TheAnswersAreWhatTheProgramsRelyOn) {
         {"int10.09.write", "cursor=1600 c2=1E51 c3=0720"},
         // DOS output keeps the cell's attribute.
         {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
+        // TAB, Backspace, CR, and the wrap after column 79.
+        {"int21.02.controls", "tab=1608 bs=1604 cr=1600 wrap=1700 cell=0757"},
         {"int21.01.echo", "al=61 cursor=1601 cell=0761"},
         {"int21.07.no-echo", "al=62 cursor=1600"},
         // An extended key: 00h, 0Bh sees the scan code owed, then the code.

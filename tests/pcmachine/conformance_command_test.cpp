@@ -59,12 +59,13 @@ TEST(PcmachineConformance, AKeptReportIsExpectedAndEachChangedAnswerNamed) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
-    // A kept answer that is not today's: the probe is named, status 1.
-    json.replace(json.find("\"at\":\"v=FC\""), 11, "\"at\":\"v=FE\"");
+    // A kept answer that is not today's: the probe is named, status 1; the
+    // file's text is shown escaped.
+    json.replace(json.find("\"at\":\"v=FC\""), 11, "\"at\":\"v=\\u001b\"");
     write_file(kept, json);
     r = pcmachine({"conformance", "--expect", kept, "--output", tmp.str() + "/now.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pcmachine: changed: system.model on the AT: was \"v=FE\", now \"v=FC\"\n");
+    EXPECT_EQ(r.err, "pcmachine: changed: system.model on the AT: was \"v=\\x1B\", now \"v=FC\"\n");
 }
 
 TEST(PcmachineConformance, WrongRequestsAreRefusedBeforeAnyRun) {
@@ -82,6 +83,8 @@ TEST(PcmachineConformance, WrongRequestsAreRefusedBeforeAnyRun) {
         {{"conformance", "a", "b"}, 64, "pcmachine: unexpected word 'b'" + hint},
         {{"conformance", "--expect", tmp.str() + "/none.json"}, 66,
          "pcmachine: " + tmp.str() + "/none.json: cannot read the report to expect\n"},
+        {{"conformance", "--expect", tmp.str()}, 65,
+         "pcmachine: " + tmp.str() + ": not a conformance report (not a file, or larger than 16 MB)\n"},
         {{"conformance", "--expect", tmp.str() + "/not.json"}, 65,
          "pcmachine: " + tmp.str() + "/not.json: not a conformance report in JSON (a value expected at byte 11)\n"},
     };

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "folder/escaped.h"
 #include "folder/folder.h"
 #include "tools/pcmachine/conformance/engine_runs.h"
 #include "tools/pcmachine/conformance/report.h"
@@ -110,19 +111,31 @@ std::string rendered(const Report& report, const std::string& format) {
     return render_text(report);
 }
 
+// Far above a report of the whole catalogue on every engine.
+constexpr std::uintmax_t largest_report = 16 << 20;
+
 std::optional<Report> expected_report(const fs::path& file, int& status) {
+    const std::string name = folder::escaped(file.string());
+    std::error_code ec;
+    const fs::file_status kind = fs::status(file, ec);
+    if (fs::exists(kind) && (!fs::is_regular_file(kind) || fs::file_size(file, ec) > largest_report)) {
+        std::cerr << "pcmachine: " << name << ": not a conformance report (not a file, or larger than "
+                  << (largest_report >> 20) << " MB)\n";
+        status = exit_refused;
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (!in) {
-        std::cerr << "pcmachine: " << file.string() << ": cannot read the report to expect\n";
+        std::cerr << "pcmachine: " << name << ": cannot read the report to expect\n";
         status = exit_no_input;
         return std::nullopt;
     }
     std::string error;
     std::optional<Report> report = parse_report(text.str(), error);
     if (!report) {
-        std::cerr << "pcmachine: " << file.string() << ": not a conformance report in JSON (" << error << ")\n";
+        std::cerr << "pcmachine: " << name << ": not a conformance report in JSON (" << error << ")\n";
         status = exit_refused;
     }
     return report;
@@ -205,6 +218,9 @@ int conformance_command(const Args& args) {
         std::lock_guard<std::mutex> hold(said);
         std::cerr << "pcmachine: " << where << ": " << what << "\n";
     };
+    // A stop signal ends the emulators' runs and then this one, with the
+    // scratch folder removed.
+    const StopSignals stop_signals;
     tell("the virtual AT", "the probe");
     const Answers at = run_on_at(dir, clock, scratch.path());
     // Each engine on a copy of its own, all at once.
@@ -213,10 +229,21 @@ int conformance_command(const Args& args) {
     for (size_t i = 0; i < names->size(); ++i)
         runs.emplace_back([&, i] {
             const std::string& e = (*names)[i];
-            outcomes[i] = run_on_engine(e, dir, setup, scratch.path(),
-                                        [&](const std::string& part) { tell(e, part); });
+            try {
+                outcomes[i] = run_on_engine(e, dir, setup, scratch.path(),
+                                            [&](const std::string& part) { tell(e, part); });
+            } catch (const Stopped& s) {
+                outcomes[i].stopped = s.signal;
+            } catch (const std::exception& x) {
+                outcomes[i].failure = x.what();
+            }
         });
     for (std::thread& t : runs) t.join();
+    for (const EngineOutcome& e : outcomes)
+        if (e.stopped) {
+            std::cerr << "pcmachine: " << strsignal(e.stopped) << ": the conformance run was ended\n";
+            return 128 + e.stopped;
+        }
     std::vector<EngineAnswers> engines;
     bool failed = false;
     for (size_t i = 0; i < names->size(); ++i) {
@@ -233,7 +260,8 @@ int conformance_command(const Args& args) {
 
     if (before) {
         const std::vector<std::string> changed = changed_answers(*before, report);
-        for (const std::string& line : changed) std::cerr << "pcmachine: changed: " << line << "\n";
+        // The kept answers are the file's: shown escaped.
+        for (const std::string& line : changed) std::cerr << "pcmachine: changed: " << folder::escaped(line) << "\n";
         if (!changed.empty()) return exit_changed;
     }
     return failed ? exit_software : exit_ok;

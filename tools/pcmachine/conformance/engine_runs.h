@@ -20,13 +20,15 @@ struct EngineSetup {
 struct EngineOutcome {
     Answers answers;
     std::string failure;  // why the probe did not run to its end; "" when it did
+    int stopped = 0;      // the stop signal that ended it, or 0
 };
 
 // The emulator's program for an engine's name, as it is looked up on $PATH.
 std::string emulator_program(const std::string& engine);
 
 // Every part in turn on `engine`, over a copy of the folder in `scratch`;
-// `progress` hears of each part as it starts.
+// `progress` hears of each part as it starts. Throws Stopped when a stop
+// signal came.
 EngineOutcome run_on_engine(const std::string& engine, const std::filesystem::path& folder_dir,
                             const EngineSetup& setup, const std::filesystem::path& scratch,
                             const std::function<void(const std::string&)>& progress);
