@@ -118,6 +118,16 @@ sync "$work"/*/disk-c.img  # the formats' writes, out before the scans again
 row "Surface Analysis with \`--trace FILE\` (all devices), 17 sectors" "the same run without trace" : -- \
   "$diskprep" --machine "$work/at17" --keys "$scan_keys" --trace "$work/trace.jsonl" -- \
   "$diskprep" --machine "$work/at17" --keys "$scan_keys"
+# untraced_then_write: the run without trace, then the trace's bytes
+# written into a file emptied first, in the trace's 64 KB calls.
+untraced_then_write() {
+  "$diskprep" --machine "$work/at17" --keys "$scan_keys"
+  dd if=/dev/zero of="$work/trace-peer.jsonl" bs=64K count="$((($(stat -c %s "$work/trace.jsonl") + 65535) >> 16))" \
+    status=none
+}
+row "Surface Analysis with \`--trace FILE\` (all devices), 17 sectors" \
+  "the same run without trace, then \`dd bs=64K\` of as many bytes" : -- \
+  "$diskprep" --machine "$work/at17" --keys "$scan_keys" --trace "$work/trace.jsonl" -- untraced_then_write
 row "Surface Analysis with 1,000 read defects, 17 sectors" "the same drive without defects" : -- \
   "$diskprep" --machine "$work/at17d" --keys "$scan_defects_keys" -- \
   "$diskprep" --machine "$work/at17" --keys "$scan_keys"

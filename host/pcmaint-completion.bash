@@ -6,6 +6,7 @@ _pcmaint_reply() {  # WORD CANDIDATES...
     local cur=$1
     shift
     COMPREPLY=($(compgen -W "$*" -- "$cur"))
+    return 0
 }
 
 # The comma list of --trace-devices: the devices after the last comma.
@@ -43,19 +44,24 @@ _pcmaint_pcmachine() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local command=${COMP_WORDS[1]:-}
     if ((COMP_CWORD == 1)); then
-        _pcmaint_reply "$cur" create show cmos tracks export run --help --version -h
+        _pcmaint_reply "$cur" create show cmos tracks export run conformance --help --version -h
         return 0
     fi
-    if ((COMP_CWORD == 2)); then  # the folder
+    if ((COMP_CWORD == 2)) && [[ $command != conformance || $cur != -* ]]; then  # the folder
         COMPREPLY=($(compgen -d -- "$cur"))
         return 0
     fi
     case $prev in
-        --output | --keys-file | --screen) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
+        --output | --keys-file | --screen | --expect | --diskette) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
         --drive) [[ $command == tracks ]] && _pcmaint_reply "$cur" c d || _pcmaint_reply "$cur" c= d=; return 0 ;;
-        --format) _pcmaint_reply "$cur" text json svg; return 0 ;;
+        --format)
+            [[ $command == conformance ]] && _pcmaint_reply "$cur" text markdown json || _pcmaint_reply "$cur" text json svg
+            return 0 ;;
         --for) _pcmaint_reply "$cur" qemu bochs; return 0 ;;
-        --engine) _pcmaint_reply "$cur" dosbox qemu bochs; return 0 ;;
+        --engine)
+            [[ $command == conformance ]] && _pcmaint_reply "$cur" dosbox qemu bochs all ||
+                _pcmaint_reply "$cur" dosbox qemu bochs
+            return 0 ;;
         --video) _pcmaint_reply "$cur" color mono; return 0 ;;
         --fpu) _pcmaint_reply "$cur" host emulated none; return 0 ;;
         --fault)
@@ -81,6 +87,7 @@ _pcmaint_pcmachine() {
             fi ;;
         tracks) _pcmaint_reply "$cur" --drive --format --output ;;
         export) _pcmaint_reply "$cur" --for --diskette --output ;;
+        conformance) _pcmaint_reply "$cur" --engine --format --output --expect ;;
         run)
             local i
             for ((i = 3; i < COMP_CWORD; i++)); do

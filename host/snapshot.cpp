@@ -86,6 +86,18 @@ std::string screen_text(const Snapshot& snap) {
     return out;
 }
 
+Snapshot in_ascii(Snapshot snap) {
+    for (size_t r = 0; r < snap.rows.size(); ++r) {
+        std::string row;
+        for (char ch : snap.raw_rows[r]) {
+            const auto c = static_cast<unsigned char>(ch);
+            row += c >= 0x20 && c < 0x7F ? char(c) : c == 0 ? ' ' : '?';
+        }
+        snap.rows[r] = row;
+    }
+    return snap;
+}
+
 std::string shown_rows_text(const Snapshot& snap) {
     auto blank = [](const std::string& row) { return row.find_first_not_of(' ') == std::string::npos; };
     size_t first = 0, last = snap.rows.size();

@@ -33,6 +33,10 @@ Snapshot snapshot_from_cells(std::string_view when, const uint8_t* cells, int cu
 // The screen as 25 lines of glyphs (UTF-8), each without trailing blanks.
 std::string screen_text(const Snapshot& snap);
 
+// The screen as a terminal without UTF-8 shows it: characters beyond ASCII
+// as '?', 00h as a blank.
+Snapshot in_ascii(Snapshot snap);
+
 // The same lines from the first row that holds anything to the last (blank
 // rows between them kept, so the screen keeps its shape); empty for a blank
 // screen. What a terminal run leaves in the terminal.

@@ -516,7 +516,7 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
                           std::string_view name) {
     RunResult result;
     StderrHold hold;
-    bool gone = false;
+    bool gone = false, utf8 = true;
     try {
         held_stderr_fd = hold.saved_fd();
         held_text_fd = hold.held_fd();
@@ -537,6 +537,7 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
         else if (result.reason == machine::EndReason::ctrl_break)
             result.last_word = std::string(name) + " stopped by " + terminal.break_key() + "\n";
         gone = terminal.terminal_gone_away();
+        utf8 = session.utf8();
     } catch (...) {
         // The machine failed: the terminal is back (the session is gone),
         // and what the run wrote on standard error comes before the fault.
@@ -550,7 +551,7 @@ RunResult run_in_terminal(machine::Machine& m, ProgramMain program, std::string_
     if (result.reason == machine::EndReason::restart) result.messages += restart_message();
     result.final_screen = take_snapshot(m, "end");
     result.snaps.push_back(result.final_screen);
-    if (!gone) leave_screen_in_terminal(shown_rows_text(result.final_screen));
+    if (!gone) leave_screen_in_terminal(shown_rows_text(utf8 ? result.final_screen : in_ascii(result.final_screen)));
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "machine/dos_console.h"
 
+#include <array>
+
 #include "machine/keyboard.h"
 #include "machine/video.h"
 
@@ -25,9 +27,42 @@ void DosConsole::Io::flush_keys() { keyboard.flush(); }
 void DosConsole::Io::drop_key() { keyboard.read(); }
 void DosConsole::Io::end_by_break() { end_program(EndReason::ctrl_break); }
 
+namespace {
+
+// The trace line of display output for each character (AL comes back as
+// DL), made when the program is compiled: most of a traced run's lines.
+struct OutputLine {
+    char text[48];
+    uint8_t size;
+};
+
+constexpr std::array<OutputLine, 256> output_lines = [] {
+    std::array<OutputLine, 256> lines{};
+    for (int ch = 0; ch < 256; ++ch) {
+        OutputLine& l = lines[size_t(ch)];
+        auto put = [&](const char* s) {
+            while (*s) l.text[l.size++] = *s++;
+        };
+        auto number = [&] {
+            if (ch >= 100) l.text[l.size++] = char('0' + ch / 100);
+            if (ch >= 10) l.text[l.size++] = char('0' + ch / 10 % 10);
+            l.text[l.size++] = char('0' + ch % 10);
+        };
+        put("{\"dev\":\"dos\",\"ah\":2,\"dl\":");
+        number();
+        put(",\"ret\":{\"al\":");
+        number();
+        put("}}\n");
+    }
+    return lines;
+}();
+
+}  // namespace
+
 // The line of a character written by the console's own fast path.
 void DosConsole::trace_output(const platform::Regs& r) {
-    trace_.whole_line(Device::dos, {{"ah", 0x02}, {"dl", r.dl}}, {{"al", r.al}});
+    const OutputLine& l = output_lines[r.dl];
+    trace_.text_line(Device::dos, l.text, l.size);
 }
 
 // The machine's side of a call: the caller's registers and buffer, the

@@ -1,14 +1,7 @@
 // The image pulled into the page cache ahead of a walk downwards, by a
-// thread of its own: it reads 16 MB pieces below the walk from the top of
-// each down, through the kernel's own read-ahead (sendfile to /dev/null:
-// nothing is copied out). That read-ahead takes the file in large pages
-// and asks the device in large requests; asking the kernel to read ahead
-// (posix_fadvise) takes it page by page, in requests of half a megabyte,
-// and a cold walk then runs at a third of the device's speed.
-//
-// The thread holds nothing the program reads: the pages land in the page
-// cache, which every read and write goes through anyway, so it changes
-// what is read in no way, only how soon it is there.
+// thread of its own, through the kernel's own read-ahead (sendfile to
+// /dev/null), which asks the device in large requests. The thread holds
+// nothing the program reads: it changes only how soon the pages are there.
 #pragma once
 #include <cstdint>
 #include <memory>

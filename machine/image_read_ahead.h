@@ -1,15 +1,9 @@
-// The image read ahead of a walk downwards, as the Surface Analysis walks
-// from the top cylinder. One read call fills a window that ends where the
-// track of the walk's read ends (the rest of the track may be read in
-// pieces upwards) and holds whole tracks below it, and the reads in it are
-// copies out of the window: a read call per track costs the kernel more
-// than the copy. Below the window an ImagePuller brings the image into the
-// page cache, which the kernel's own read-ahead does only for walks
-// upwards; where no puller can start, the kernel is asked to read ahead.
-//
-// A write, or a wait in which another program may change the image, drops
-// the window first, so a read never sees bytes older than the last write
-// or the last wait.
+// The image read ahead of a walk downwards (the Surface Analysis walks
+// from the top cylinder): one read call fills a window of whole tracks,
+// ending where the walk's track ends, and the walk's reads are copies out
+// of it; below it an ImagePuller (or, where none starts, the kernel) brings
+// the image into the page cache. A write or a wait for a key drops the
+// window, so no read sees bytes older than either.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -36,8 +36,8 @@ uint16_t RecordTable::kind_of(const TrackRecord& record) {
 }
 
 uint16_t RecordTable::add(const TrackRecord& record) {
-    // Records no track has any more are let go before the numbers run out;
-    // with at most 16,384 tracks the table stays below twice that.
+    // Records no track holds any more are let go before the 16-bit numbers
+    // run out.
     if (kinds_.size() >= 2 * which_.size() + 64) compact();
     kinds_.push_back(record);
     if (kinds_.size() * 2 > slots_.size()) {

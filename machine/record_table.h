@@ -1,7 +1,6 @@
-// The track records of a drive as a track store holds them, each different
-// record kept once: a drive is formatted mostly alike, so the largest
-// (16,384 tracks) keeps a few records and a 16-bit number a track, where
-// a record a track would take 2 MB of fresh memory at every start.
+// The track records of a drive as a track store holds them: each different
+// record kept once and a 16-bit number a track, as a drive is formatted
+// mostly alike.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -204,6 +204,22 @@ public:
         if (out_) flush();
     }
 
+    // A whole line given as its text, from `{"dev":` to the line end: the
+    // first `size` bytes of `block`, a line made beforehand. The whole block
+    // is copied, one copy of a size known when the program is compiled.
+    template <size_t N>
+    void text_line(Device d, const char (&block)[N], size_t size) {
+        static_assert(N <= line_room);
+        if (!on(d)) return;
+        char* const start = line_place();
+        std::memcpy(start, block, N);
+        pending_size_.store(size_t(start + size - pending_.get()), std::memory_order_release);
+        if (out_) flush();
+    }
+    // Gathered lines leave at least this much for a new line; a longer line
+    // makes its own room.
+    static constexpr size_t line_room = 1024;
+
 private:
     friend class Line;
     // `{"dev":"disk"` and the like, in 16 bytes each.
@@ -215,15 +231,16 @@ private:
     // A new line begun at the end of the gathered lines, as `{"dev":"disk"`
     // and the like (the line open till now moved aside); gives its end.
     char* start_line(Device d) {
-        if (open_ || pending_room - pending_size_.load(std::memory_order_relaxed) < line_room) make_way();
-        char* const start = pending_.get() + pending_size_.load(std::memory_order_relaxed);
+        char* const start = line_place();
         const Start& s = starts[size_t(d)];
         std::memcpy(start, s.text, sizeof s.text);
         return start + s.size;
     }
-    // Gathered lines leave at least this much for a new line; a longer line
-    // makes its own room.
-    static constexpr size_t line_room = 1024;
+    // Where a new line goes: the end of the gathered lines, with line_room.
+    char* line_place() {
+        if (open_ || pending_room - pending_size_.load(std::memory_order_relaxed) < line_room) make_way();
+        return pending_.get() + pending_size_.load(std::memory_order_relaxed);
+    }
     // Room for `,"name":` and a number.
     static constexpr size_t member_room = 16 + 20;
     static constexpr char two_digits[] =

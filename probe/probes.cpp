@@ -242,11 +242,11 @@ void set_time(Record& rec) {
     Regs s;
     s.ah = 0x03;
     s.set_cx(0x1234);
-    s.dh = 0x56;
+    s.dh = 0x50;
     platform::int1a(s);
     const Regs r = call(platform::int1a, 0x02);
-    // The seconds may have gone on by one or two.
-    const bool kept = r.cx() == 0x1234 && r.dh >= 0x56 && r.dh <= 0x58;
+    // The seconds may have gone on, fast on an emulator that runs flat out.
+    const bool kept = r.cx() == 0x1234 && r.dh >= 0x50 && r.dh <= 0x59;
     rec.hex("cf", s.cf, 1).word("time", kept ? "as-set" : "other");
 }
 
@@ -458,6 +458,17 @@ void dos_scroll(Record& rec) {
 // These end the program: the tool reports how.
 void dos_line_break(Record& rec) { dos_line(rec, 10); }
 
+// Ctrl-Break read by 08h ends the program at that read, before the 06h
+// after it (which looks for no break) writes its X. "08h:" on the scratch
+// row shows that the read is waiting.
+void dos_read_break(Record& rec) {
+    clear_scratch();
+    for (const char* c = "08h:"; *c; ++c) dos(0x02, 0, uint8_t(*c));
+    const uint8_t al = dos(0x08).al;
+    dos(0x06, 0, 'X');
+    rec.hex("al", al, 2);
+}
+
 void restart(Record&) { platform::far_jump(0xF000, 0xE05B); }
 
 using Probe = void (*)(Record&);
@@ -470,7 +481,7 @@ constexpr Probe probes[] = {
     video_teletype, nullptr,
     dos_output, dos_direct_out, dos_direct_none, dos_echo, dos_no_echo, dos_extended, dos_status,
     dos_line_backspace, dos_line_esc, dos_line_full, dos_flush_08, dos_flush_0a, nullptr,
-    dos_scroll, dos_line_break, dos_line_break, restart,
+    dos_scroll, dos_line_break, dos_line_break, dos_read_break, restart,
 };
 static_assert(sizeof probes / sizeof probes[0] == catalogue_size, "one probe an entry of the catalogue");
 

@@ -1,7 +1,7 @@
-// The link of a test copy to whatever runs it: the key script comes in
-// through it, the screen records go out through it. Over DOS files here
-// (script_files.cpp); a boot diskette without DOS can put the same
-// records through a serial port.
+// The link of a test copy to the DOSBox engine: the key script comes in
+// through it, the screen records go out through it, over two DOS files
+// (script_files.cpp). The boot diskette speaks its own protocol over COM1
+// (bootdisk/link_protocol.h).
 //
 // Key script: records of 8 bytes, read one at a time when the program
 // asks for a keystroke:

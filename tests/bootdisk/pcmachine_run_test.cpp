@@ -87,10 +87,11 @@ TEST_P(PcmachineRunBootDiskette, SetupsRestartEndsTheRunAsOnTheVirtualAt) {
     EXPECT_EQ(r.err, "pcmachine: the machine restarted\n");
 }
 
-// setup's recording, with --write, reaches the folder's cmos.bin as on the
-// virtual AT (registers 10h-31h); without it the folder stays as it was.
-TEST_P(PcmachineRunBootDiskette, SetupsRecordingReachesTheFolderWithWriteOnly) {
-    if (GetParam() != "qemu") GTEST_SKIP() << "Bochs writes its own CMOS image back (cmos import takes it)";
+// setup's recording, with --write, reaches the folder's cmos.bin under
+// QEMU as on the virtual AT (registers 10h-31h); without it the folder
+// stays as it was. Bochs writes its CMOS into its own image, in the run's
+// scratch folder: the folder's stays as it was.
+TEST_P(PcmachineRunBootDiskette, SetupsRecordingWithWriteReachesTheFolderOnQemuOnly) {
     const std::string keys = "<Enter><Enter><Enter><Enter><Enter><Enter><Space><Enter><Enter><Enter><Space><Space><Esc>Y";
     const std::string ours = dir_.str() + "/ours";
     ASSERT_EQ(run_process(built_file("tools/pcmachine/pcmachine"), {"create", ours}).status, 0);
@@ -106,6 +107,11 @@ TEST_P(PcmachineRunBootDiskette, SetupsRecordingReachesTheFolderWithWriteOnly) {
 
     ProcessResult written = engine("setup", {"--keys", keys, "--write"});
     EXPECT_EQ(written.status, 0) << written.err;
+    if (GetParam() == "bochs") {
+        EXPECT_EQ(written.err, "pcmachine: the machine restarted\n");
+        EXPECT_EQ(read_file(folder_ + "/cmos.bin"), before);
+        return;
+    }
     EXPECT_EQ(written.err, "pcmachine: the machine restarted\npcmachine: cmos.bin 10h-31h as qemu left them: 2 changed (14h, 2Fh)\n");
     const std::string after = read_file(folder_ + "/cmos.bin");
     ASSERT_EQ(after.size(), 64u);
@@ -123,6 +129,32 @@ TEST_P(PcmachineRunBootDiskette, AnEndWithWriteLeavesAnUnchangedCmosAsItWas) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(folder_ + "/cmos.bin"), before);
+}
+
+// An unconditional format with --write: the virtual AT writes 00h into
+// every data field it formats; the emulators' BIOSes take function 05h as
+// done and leave every byte of the image as it was.
+TEST_P(PcmachineRunBootDiskette, AnUnconditionalFormatWithWriteLeavesTheImageAsItWas) {
+    const std::string pcmachine = built_file("tools/pcmachine/pcmachine");
+    const std::string ours = dir_.str() + "/ours", theirs = dir_.str() + "/theirs";
+    std::string image(20 * 2 * 17 * 512, '\0');
+    for (size_t at = 0; at < image.size(); at += 512) image.replace(at, 7, "sector|");
+    for (const std::string& d : {ours, theirs}) {
+        ASSERT_EQ(run_process(pcmachine, {"create", d, "--drive", "c=20x2x17"}).status, 0);
+        testsupport::write_file(d + "/disk-c.img", image);
+    }
+    const std::string keys = "4<Enter>c<Enter>y<Enter><snap>n<Enter>0<Enter>";
+    ProcessResult a =
+        run_process(built_program("diskprep"), {"--machine", ours, "--keys", keys, "--screen", ours + ".jsonl"});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(read_file(ours + "/disk-c.img"), std::string(image.size(), '\0'));
+    ProcessResult b = run_process(pcmachine, {"run", theirs, "--engine", GetParam(), "diskprep", "--keys", keys,
+                                              "--write", "--screen", theirs + ".jsonl"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    // The same screens, the bad-track question after the format among them.
+    EXPECT_EQ(read_file(theirs + ".jsonl"), read_file(ours + ".jsonl"));
+    EXPECT_NE(read_file(ours + ".jsonl").find("Do you want to enter a bad track list (Y/N)?"), std::string::npos);
+    EXPECT_TRUE(read_file(theirs + "/disk-c.img") == image);
 }
 
 TEST_P(PcmachineRunBootDiskette, KeysRunningOutEndWith124) {

@@ -98,6 +98,9 @@ TEST_F(SnapshotTest, ShownRowsAreFromTheFirstRowWithTextToTheLast) {
     EXPECT_EQ(all.substr(0, 4), "  A\n");
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 22);  // rows 3-24
     EXPECT_EQ(all.substr(all.size() - 3), "\nz\n");
+    // Without UTF-8 the glyphs beyond ASCII are '?'.
+    EXPECT_EQ(host::shown_rows_text(host::in_ascii(host::take_snapshot(m, "end"))).substr(0, 87),
+              "  A\n\n\nB" + std::string(78, ' ') + "?\n");
 }
 
 }  // namespace

@@ -285,6 +285,8 @@ TEST(DosOutput, Function02GivesTheCharacterBackInAl) {
     const Case cases[] = {
         {"common, traced", 3, 0, 'A', 3, 1},
         {"common, untraced", 3, 0, 'A', 3, 1, false},
+        {"common, three digits", 3, 0, 0xE9, 3, 1},
+        {"common, the lowest", 3, 0, 0x0E, 3, 1},
         {"column 78, the last the short road takes", 3, 78, 'B', 3, 79},
         {"column 79 wraps", 3, 79, 'C', 4, 0},
         {"CR", 3, 5, '\r', 3, 0},

@@ -84,6 +84,7 @@ TEST(ConformanceAt, TheAnswersAreWhatTheProgramsRelyOn) {
         {"int21.02.scroll", "cursor=1800 above=1E53 new=1E20"},
         {"int21.0A.ctrl-c", "end=break row=ab^C"},
         {"int21.0A.ctrl-break", "end=break row=ab^C"},
+        {"int21.08.ctrl-break", "end=break row=08h:^C"},
         {"system.restart", "end=restart"},
     };
     for (const auto& [probe, answer] : expected) {

@@ -97,4 +97,21 @@ TEST(PcmachineConformance, WrongRequestsAreRefusedBeforeAnyRun) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(PcmachineConformance, AnEngineNotInstalledIsNamed) {
+    const std::map<std::string, std::optional<std::string>> no_emulators{{"PATH", "/nonexistent"}};
+    ProcessResult r = run_process(built_file("tools/pcmachine/pcmachine"), {"conformance", "--engine", "bochs"}, "",
+                                  no_emulators);
+    EXPECT_EQ(r.status, 69);
+    EXPECT_EQ(r.err, "pcmachine: bochs is not installed\n");
+    EXPECT_EQ(r.out, "");
+    // With all: the engines there are, a note for each other.
+    r = run_process(built_file("tools/pcmachine/pcmachine"), {"conformance", "--engine", "all"}, "", no_emulators);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "pcmachine: qemu-system-i386 is not installed: no qemu column\n"
+              "pcmachine: bochs is not installed: no bochs column\n"
+              "pcmachine: dosbox is not installed: no dosbox column\n");
+    EXPECT_EQ(lines(r.out).at(0), "probe                 the AT");
+}
+
 }  // namespace

@@ -64,6 +64,23 @@ TEST(QemuArgs, CopiesADisketteAndCommasInPaths) {
     EXPECT_EQ(qemu_args(c, r, f, clock_at), want);
 }
 
+// QEMU's memory is whole megabytes: the first megabyte and the extended
+// memory, rounded up, at least 2.
+TEST(QemuArgs, MemoryIsTheCmosSizeInWholeMegabytesRoundedUp) {
+    const struct {
+        uint16_t extended_kb;
+        const char* megabytes;
+    } cases[] = {{0, "2"}, {1023, "2"}, {1024, "2"}, {1025, "3"}, {15360, "16"}, {15361, "17"}};
+    machine::MachineConfig c = folder::default_config("/m/pc");
+    for (const auto& k : cases) {
+        cmos::Image r = folder::default_cmos(c);
+        cmos::set_word(r, reg::ext_low, k.extended_kb);
+        const std::vector<std::string> a = qemu_args(c, r, folder_files(c), clock_at);
+        ASSERT_GE(a.size(), 4u);
+        EXPECT_EQ(a[3], k.megabytes) << k.extended_kb << " KB extended";
+    }
+}
+
 TEST(BochsConfig, FlatDisksWithoutTranslationClockImageAndPort) {
     machine::MachineConfig c = two_drives();
     const std::string want =
@@ -182,6 +199,20 @@ TEST(BochsCmos, TypesBochsStopsOnBecomeType47) {
         EXPECT_EQ(b[0x24], k.d_params ? 0x00 : 0) << i;
         EXPECT_EQ(b[0x25], k.d_params ? 0x04 : 0) << i;
         EXPECT_EQ(b[0x2C], k.d_params ? 63 : 0) << i;
+    }
+}
+
+// The control byte of a type-47 drive says "more than 8 heads" (bit 3).
+TEST(BochsCmos, TheControlByteMarksMoreThanEightHeads) {
+    const struct {
+        uint8_t heads, control;
+    } cases[] = {{7, 0x00}, {8, 0x00}, {9, 0x08}, {16, 0x08}};
+    for (const auto& k : cases) {
+        machine::MachineConfig c = two_drives();
+        c.disks[1]->heads = k.heads;
+        const auto b = bochs_cmos(c, folder::default_cmos(c), false);
+        EXPECT_EQ(b[0x1D + 9], k.heads);
+        EXPECT_EQ(b[0x20 + 9], k.control) << int(k.heads) << " heads";
     }
 }
 

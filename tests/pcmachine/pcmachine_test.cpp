@@ -10,6 +10,7 @@
 #include <set>
 
 #include "folder/folder.h"
+#include "machine/disk_files.h"
 #include "machine/fpu.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -150,6 +151,18 @@ TEST(PcmachineCreate, AnOwnersTomlGetsItsStateFilesFormattedAsAsked) {
     EXPECT_EQ(got[20], "  CMOS type 47: not a type of the standard table");
     // The marked track carries IDs (flag 80h), the others none.
     EXPECT_EQ(got[21], "  tracks 20, formatted 1, with bad marks 1, interleave 1");
+}
+
+TEST(PcmachineShow, NamesTheHighestCylinderTheFolderHas08hReport) {
+    TempDir tmp;
+    write_file(tmp.path() / "machine.toml",
+               "[disk.c]\ncylinders = 1024\nheads = 2\nsectors = 17\nhighest_cylinder = 1023\n");
+    ASSERT_EQ(pcmachine({"create", tmp.str()}).status, 0);
+    std::vector<std::string> got = lines(pcmachine({"show", tmp.str()}).out);
+    ASSERT_EQ(got.size(), 23u);
+    EXPECT_EQ(got[19], "Drive C: 1024 x 2 x 17, image disk-c.img");
+    EXPECT_EQ(got[21], "  function 08h reports highest cylinder 1023 (machine.toml), not 1022");
+    EXPECT_EQ(got[22], "  tracks 2048, formatted 2048, with bad marks 0, interleave 3");
 }
 
 TEST(PcmachineCreate, WrongOptionsAreUsageErrorsAndMakeNothing) {
@@ -733,6 +746,8 @@ TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
     write_file(good, std::string(40 * 4 * 17 * 512, '\0'));
     const std::string longer = tmp.str() + "/long.img";
     write_file(longer, std::string(40 * 4 * 17 * 512 + 3, '\0'));
+    const std::string byte_longer = tmp.str() + "/byte-long.img";
+    write_file(byte_longer, std::string(40 * 4 * 17 * 512 + 1, '\0'));
     const std::string shorter = tmp.str() + "/short.img";
     write_file(shorter, std::string(40 * 4 * 17 * 512 - 512, '\0'));
     struct Case {
@@ -746,6 +761,9 @@ TEST(PcmachineCreateImage, BadImagesAreRefusedWithOneLineAndNothingIsMade) {
         {{"--drive", "c=40x4x17", "--image", "c=" + longer}, 65,
          longer + ": 1392643 bytes, but drive C of 40x4x17 holds 1392640 (--keep-tail takes the image with its last "
                   "3 bytes kept as they are); nothing made"},
+        {{"--drive", "c=40x4x17", "--image", "c=" + byte_longer}, 65,
+         byte_longer + ": 1392641 bytes, but drive C of 40x4x17 holds 1392640 (--keep-tail takes the image with its "
+                       "last 1 bytes kept as they are); nothing made"},
         {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str() + "/none.img"}, 65,
          tmp.str() + "/none.img: cannot be read (No such file or directory)"},
         {{"--drive", "c=40x4x17", "--image", "c=" + tmp.str()}, 65, tmp.str() + ": is not a file"},
@@ -809,3 +827,20 @@ TEST(PcmachineShow, OutsideWritesAndStaleLockFilesAreReported) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "diskprep: " + note + "\n");
 }
+
+namespace {
+
+// An emulator's name in a track store is text from outside: shown escaped.
+TEST(PcmachineShow, AnEmulatorsNameInATrackStoreIsShownEscaped) {
+    TempDir tmp;
+    const std::string dir = tmp.str() + "/pc";
+    ASSERT_EQ(pcmachine({"create", dir}).status, 0);
+    machine::mark_emulator_writer(dir + "/disk-c.img.tracks", "\x1b[2J\x1b[31mqemu");
+    const Result r = pcmachine({"show", dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  image written by an emulator (\\x1B[2J\\x1B[31mqemu): it may hold"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace

@@ -3,7 +3,8 @@
 # fenced block that follows a line "Examples...:", in a fresh working
 # folder, with the programs of BIN_DIR on PATH and a default machine of our own
 # that no example may change. An example that needs an emulator is skipped,
-# saying so, where that emulator or the DOS build is not installed.
+# saying so, where that emulator is not installed or the build made no DOS
+# programs to run on it (the sanitizer build makes none).
 # usage: examples.sh BIN_DIR FILE...
 set -eu
 bin=$(cd "$1" && pwd)
@@ -30,10 +31,8 @@ for file in "$@"; do
       echo "examples: skipped (no $need installed): $example"
       continue
     fi
-    # The engines run the DOS build's files, installed beside the programs;
-    # a build without 16-bit code (the sanitizer build) has none.
-    if [ -n "$engine" ] && [ ! -d "$bin/../share/pcmaint/dos" ]; then
-      echo "examples: skipped (no DOS build installed): $example"
+    if [ -n "$need" ] && [ ! -d "$bin/../share/pcmaint/dos" ]; then
+      echo "examples: skipped (this build made no DOS programs): $example"
       continue
     fi
     status=0

@@ -49,6 +49,9 @@ TEST_F(TerminalRun, RedirectedStandardOutputStillShowsTheScreenOnTheTerminal) {
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.send("0 Enter");
     expect_ended(s, 0);
+    // The last screen stays on the terminal too, not in the file.
+    EXPECT_EQ(s.capture_history().substr(0, 23), "FIXED DISK FORMAT MENU\n");
+    EXPECT_EQ(testsupport::read_file(dir_ / "out.txt"), "");
 }
 
 TEST_F(TerminalRun, CtrlCEndsTheProgramAndRestoresTheTerminal) {

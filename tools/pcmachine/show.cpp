@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "folder/cmos_image.h"
+#include "folder/escaped.h"
 #include "folder/folder.h"
 #include "machine/clock.h"
 #include "folder/drive_files.h"
@@ -180,6 +181,9 @@ int show_command(const Args& args) {
         o << "Drive " << (i == 0 ? "C" : "D") << ": " << geometry(d.cylinders, d.heads, d.sectors) << ", image "
           << name_in(c, d.image) << "\n";
         o << "  " << cmos_type_verdict(r, i, d) << "\n";
+        if (d.highest_cylinder)
+            o << "  function 08h reports highest cylinder " << *d.highest_cylinder << " (machine.toml), not "
+              << (d.cylinders - 2) << "\n";
         folder::DriveFormatState f = folder::inspect_drive(d);
         o << "  tracks " << f.tracks << ", formatted " << f.formatted;
         if (f.format_unknown) o << ", format unknown " << f.format_unknown;
@@ -189,7 +193,8 @@ int show_command(const Args& args) {
                  "format writes them\n";
         if (f.image_change == machine::ImageChange::changed) o << "  " << folder::outside_write_note(c, d) << "\n";
         if (const std::string w = machine::emulator_writer(d.track_store); !w.empty())
-            o << "  image written by an emulator (" << w << "): it may hold formats these tracks do not show\n";
+            o << "  image written by an emulator (" << folder::escaped(w)
+              << "): it may hold formats these tracks do not show\n";
         for (const machine::DefectSpec& x : d.defects) o << "  " << defect_text(x) << "\n";
     }
     for (const std::string& lock : stale_locks(c))

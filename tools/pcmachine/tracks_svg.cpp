@@ -1,5 +1,5 @@
 // The surface as a picture: cylinders across, heads down, one cell a
-// track, in bands of at most 260 cylinders so that 1024 cylinders stay as
+// track, in bands of at most 256 cylinders so that 1024 cylinders stay as
 // readable as 306.
 #include <algorithm>
 #include <sstream>

@@ -88,7 +88,8 @@ public:
     Scratch() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pcmachine-conformance-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
+        if (!::mkdtemp(pattern.data()))
+            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
         path_ = pattern;
     }
     ~Scratch() {

@@ -267,7 +267,8 @@ std::vector<std::string> changed_answers(const Report& before, const Report& now
             out.push_back(probe + " on " + engine + ": was \"" + was + "\", now \"" + is + "\"");
     };
     for (const Row& old : before.rows) {
-        const auto row = std::find_if(now.rows.begin(), now.rows.end(), [&](const Row& r) { return r.probe == old.probe; });
+        const auto row =
+            std::find_if(now.rows.begin(), now.rows.end(), [&](const Row& r) { return r.probe == old.probe; });
         if (row == now.rows.end()) continue;
         note(old.probe, "the AT", old.reference, row->reference);
         for (size_t i = 0; i < before.engines.size() && i < old.cells.size(); ++i) {

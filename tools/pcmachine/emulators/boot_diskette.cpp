@@ -43,8 +43,8 @@ public:
         try {
             std::unique_ptr<BootLink> link = start(run, files, log);
             run.started();
-            link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit,
-                                std::to_string(scripted_run_limit.count()) + " minutes");
+            link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit(),
+                                limit_text(scripted_run_limit()));
             std::array<uint8_t, 64> at_restart{};
             host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos_writes(run));
             if (run.cmos_back && cmos_read_back()) {

@@ -33,13 +33,6 @@ std::string kind_name(Kind k) {
     return "?";
 }
 
-std::string duration_text(std::chrono::milliseconds d) {
-    const long ms = long(d.count());
-    if (ms % 60000 == 0) return std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes");
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
-    return std::to_string(ms) + " ms";
-}
-
 // The numbers after the word: each 0-255 in plain decimal digits, one blank
 // before each, exactly `count` of them.
 bool byte_fields(const std::string& line, size_t from, int count, int* out) {
@@ -93,12 +86,14 @@ BootLink::BootLink(ChildCommand emulator) {
     }
     ::close(in[0]);
     ::close(out[1]);
+    ::fcntl(to_, F_SETFL, O_NONBLOCK);  // a guest that never reads cannot hold the run
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 BootLink::BootLink(const std::function<ChildCommand(const std::string& device)>& with_com1)
     : com1_(std::make_unique<Com1Pty>()) {
     to_ = from_ = com1_->master;
+    ::fcntl(to_, F_SETFL, O_NONBLOCK);
     terminal_ = std::make_unique<HiddenTerminal>(with_com1(com1_->device));
 }
 
@@ -118,6 +113,10 @@ BootLink::~BootLink() {
     }
 }
 
+BootLinkError BootLink::past_limit() const {
+    return BootLinkError{"the run passed its limit of " + run_limit_text_ + " and was ended"};
+}
+
 Child& BootLink::child() { return terminal_ ? terminal_->child() : *child_; }
 
 void BootLink::stop() { child().stop(); }
@@ -133,9 +132,9 @@ uint8_t BootLink::byte(std::chrono::steady_clock::time_point deadline, std::chro
         buffer_.clear();
         at_ = 0;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= run_end_) throw BootLinkError{"the run passed its limit of " + run_limit_text_ + " and was ended"};
+        if (now >= run_end_) throw past_limit();
         if (now >= deadline)
-            throw BootLinkError{"the emulator's COM1 went silent for " + duration_text(limit) + " and the run was ended"};
+            throw BootLinkError{"the emulator's COM1 went silent for " + limit_text(limit) + " and the run was ended"};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, run_end_) - now);
         pollfd p{from_, POLLIN, 0};
         const int n = ::poll(&p, 1, int(std::min<long>(long(left.count()) + 1, 250)));
@@ -148,7 +147,7 @@ uint8_t BootLink::byte(std::chrono::steady_clock::time_point deadline, std::chro
         }
         uint8_t chunk[8192];
         const ssize_t got = ::read(from_, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) {
             if (com1_ && !child().exited()) continue;
             throw BootLinkError{"the emulator ended", true};
@@ -235,8 +234,12 @@ BootEvent BootLink::expect(Kind kind, std::chrono::milliseconds limit) {
 void BootLink::send(const uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(to_, data, size);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             check_stop();
+            if (std::chrono::steady_clock::now() >= run_end_) throw past_limit();
+            if (child().exited()) throw BootLinkError{"the emulator ended", true};
+            pollfd p{to_, POLLOUT, 0};
+            ::poll(&p, 1, 250);
             continue;
         }
         if (n <= 0) throw BootLinkError{"the emulator ended", true};

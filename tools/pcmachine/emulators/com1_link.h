@@ -85,6 +85,7 @@ private:
     std::string line(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit);
     void send(const uint8_t* data, size_t size);
     Child& child();
+    BootLinkError past_limit() const;
 
     std::unique_ptr<Child> child_;
     std::unique_ptr<Com1Pty> com1_;

@@ -61,7 +61,7 @@ public:
             command.keep = run.keep_open;
             Child emulator(command);
             run.started();
-            const auto end = std::chrono::steady_clock::now() + scripted_run_limit;
+            const auto end = std::chrono::steady_clock::now() + scripted_run_limit();
             size_t looked = 0;  // screen records looked at for the end record
             for (bool ended = false; !ended;) {
                 if (emulator.wait(std::chrono::milliseconds(20))) break;
@@ -73,8 +73,7 @@ public:
                 }
                 ended = end_record_in(screens.bytes(), looked);
                 if (std::chrono::steady_clock::now() > end)
-                    throw EngineFailure{"the run passed its limit of " + std::to_string(scripted_run_limit.count()) +
-                                            " minutes and was ended",
+                    throw EngineFailure{"the run passed its limit of " + limit_text(scripted_run_limit()) + " and was ended",
                                         log_tail(log, 10)};
             }
         }

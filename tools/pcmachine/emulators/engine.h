@@ -59,8 +59,11 @@ struct EngineFailure {
     std::string log;
 };
 
-// The longest a scripted run may last, whatever the guest does.
-inline constexpr std::chrono::minutes scripted_run_limit{30};
+// The longest a scripted run may last, whatever the guest does: 30
+// minutes, or $PCMAINT_RUN_LIMIT seconds.
+std::chrono::seconds scripted_run_limit();
+// "30 minutes", "1 second": a limit as the messages say it.
+std::string limit_text(std::chrono::milliseconds limit);
 
 class Engine {
 public:

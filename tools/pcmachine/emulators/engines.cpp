@@ -1,6 +1,8 @@
 // The engines that `pcmachine run` knows, by name.
 #include "tools/pcmachine/emulators/engine.h"
 
+#include <cstdlib>
+
 namespace pcmachine {
 
 std::unique_ptr<Engine> make_dosbox_engine();
@@ -15,5 +17,20 @@ std::unique_ptr<Engine> make_engine(const std::string& name) {
 }
 
 std::string engine_names() { return "dosbox, qemu, bochs"; }
+
+std::chrono::seconds scripted_run_limit() {
+    const char* text = std::getenv("PCMAINT_RUN_LIMIT");
+    char* end = nullptr;
+    const long seconds = text && *text ? std::strtol(text, &end, 10) : 0;
+    if (seconds > 0 && seconds <= 24 * 3600 && end && *end == 0) return std::chrono::seconds(seconds);
+    return std::chrono::minutes(30);
+}
+
+std::string limit_text(std::chrono::milliseconds limit) {
+    const long ms = long(limit.count());
+    if (ms % 60000 == 0) return std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes");
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+    return std::to_string(ms) + " ms";
+}
 
 }  // namespace pcmachine

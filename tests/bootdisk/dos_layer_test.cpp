@@ -1,0 +1,166 @@
+// The boot diskette's DOS layer through the probe program under QEMU:
+// every function the layer offers, at the cases a one-line fault in it
+// would change; Ctrl-Break through the BIOS on a person's run; and the
+// largest program the layer loads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/keys.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tools/pcmachine/conformance/report.h"
+#include "tools/pcmachine/emulators/com1_link.h"
+#include "tools/pcmachine/emulators/com1_starter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pcmachine::BootEvent;
+using pcmachine::BootLink;
+using Kind = BootEvent::Kind;
+
+constexpr std::chrono::seconds limit{30};
+
+bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::vector<std::string> qemu(const fs::path& diskette, const std::string& serial, const std::string& monitor) {
+    return {"qemu-system-i386", "-display", "none", "-monitor", monitor, "-serial", serial, "-parallel", "none",
+            "-nic", "none", "-m", "4", "-boot", "a",
+            "-drive", "file=" + diskette.string() + ",format=raw,if=floppy,readonly=on"};
+}
+
+// The QEMU column of `pcmachine conformance --engine qemu`, by probe.
+std::map<std::string, std::string> qemu_answers() {
+    testsupport::TempDir tmp;
+    const std::string json = tmp.str() + "/report.json";
+    const testsupport::ProcessResult r = testsupport::run_process(
+        testsupport::built_file("tools/pcmachine/pcmachine"),
+        {"conformance", "--engine", "qemu", "--format", "json", "--output", json});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string error;
+    const auto report = pcmachine::conformance::parse_report(testsupport::read_file(json), error);
+    EXPECT_TRUE(report) << error;
+    std::map<std::string, std::string> out;
+    if (report)
+        for (const auto& row : report->rows) out[row.probe] = row.cells.at(0).answer;
+    return out;
+}
+
+// Each function of the layer, and what a mutation of it would change.
+TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
+    if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    const auto got = qemu_answers();
+    const std::pair<const char*, const char*> expected[] = {
+        // The PSP: the top of the 640 KB QEMU's BIOS reports, in paragraphs.
+        {"psp.02h", "w=9FC0"},
+        // INT 16h in the test mode: 00h and 10h read a key, 01h and 11h
+        // find none waiting.
+        {"int16.00.read", "ax=1E61"},
+        {"int16.01.none", "zf=1"},
+        {"int16.10.read", "ax=3062"},
+        {"int16.11.none", "zf=1"},
+        // 02h keeps the cell's attribute; 06h writes, and reads none.
+        {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
+        {"int21.06.output", "al=59 cursor=1601 cell=0759"},
+        {"int21.06.none", "al=00 zf=1"},
+        // 01h echoes, 07h does not.
+        {"int21.01.echo", "al=61 cursor=1601 cell=0761"},
+        {"int21.07.no-echo", "al=62 cursor=1600"},
+        // 08h: an extended key's 00h, 0Bh's FFh for the scan code owed, the code.
+        {"int21.08.extended", "al=00 status=FF then=3B"},
+        {"int21.0B.none", "al=00"},
+        // 0Ah: the count, the characters and the CR after them.
+        {"int21.0A.backspace", "n=03 text=616264 after=0D cursor=1600"},
+        {"int21.0A.esc", "n=01 text=78 after=0D cursor=1700"},
+        {"int21.0A.full", "n=02 text=6162 after=0D cursor=1600"},
+        // 0Ch flushes, then runs 08h or 0Ah.
+        {"int21.0C.08", "al=63"},
+        {"int21.0C.0A", "n=02 text=6869 after=0D cursor=1600"},
+        // The new row of a scroll takes the attribute under the cursor.
+        {"int21.02.scroll", "cursor=1800 above=1E53 new=1E20"},
+        {"int21.0A.ctrl-c", "end=break row=ab^C"},
+        {"int21.0A.ctrl-break", "end=break row=ab^C"},
+        {"int21.08.ctrl-break", "end=break row=08h:^C"},
+        {"system.restart", "end=restart"},
+    };
+    for (const auto& [probe, answer] : expected) {
+        const auto it = got.find(probe);
+        ASSERT_NE(it, got.end()) << probe;
+        EXPECT_EQ(it->second, answer) << probe;
+    }
+}
+
+// A row of the screen through QEMU's monitor, read again until it shows
+// `want` (30 seconds at most).
+std::string row_through_monitor(BootLink& monitor, const fs::path& dir, int row, const std::string& want) {
+    const fs::path dump = dir / "screen.bin";
+    const std::string address = std::to_string(0xB8000 + 160 * row);
+    std::string text;
+    for (int attempt = 0; attempt < 300 && trimmed(text) != want; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        monitor.write_raw("pmemsave " + address + " 160 \"" + dump.string() + "\"\n");
+        std::ifstream in(dump, std::ios::binary);
+        std::string cells((std::istreambuf_iterator<char>(in)), {});
+        text.clear();
+        for (size_t i = 0; i + 1 < cells.size(); i += 2) text += cells[i];
+    }
+    return trimmed(text);
+}
+
+// On a person's run the keys are the BIOS's: Ctrl-Break leaves its zero
+// word, which 08h reads as the break and ends the program there, before
+// the probe's next call (06h, which looks for no break) writes an X.
+TEST(DosLayerForAPerson, CtrlBreakReadThroughTheBiosEndsTheProgramAtTheRead) {
+    if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    testsupport::TempDir dir;
+    pcmachine::BootStarter com1('3', "break-at-read");
+    BootLink monitor(qemu(testsupport::built_file("dos/pcmaint-probe.img"), com1.device(), "stdio"),
+                     dir.path() / "qemu.log");
+    ASSERT_EQ(row_through_monitor(monitor, dir.path(), 22, "08h:"), "08h:");
+    monitor.write_raw("sendkey ctrl-pause\n");
+    EXPECT_EQ(row_through_monitor(monitor, dir.path(), 22, "08h:^C"), "08h:^C");
+}
+
+// The layer loads a program of 63,231 bytes, and refuses one byte more.
+TEST(DosLayer, TheLargestProgramRunsAndOneByteMoreIsRefused) {
+    if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
+    testsupport::TempDir dir;
+    const std::string probe = testsupport::read_file(testsupport::built_file("tests/PROBE.COM"));
+    ASSERT_FALSE(probe.empty());
+    testsupport::write_file(dir.path() / "LARGEST.COM", probe + std::string(63231 - probe.size(), '\0'));
+    testsupport::write_file(dir.path() / "LARGER.COM", probe + std::string(63232 - probe.size(), '\0'));
+    const fs::path image = dir.path() / "boot.img";
+    const std::string boot = testsupport::built_file("bootdisk");
+    const testsupport::ProcessResult made = testsupport::run_process(
+        boot + "/pcmaint-mkboot", {image.string(), boot + "/boot_sector.bin", boot + "/PCMAINT.SYS",
+                                   "DISKPREP.COM=" + (dir.path() / "LARGEST.COM").string(),
+                                   "SETUP.COM=" + (dir.path() / "LARGER.COM").string(),
+                                   "COPROTST.COM=" + (dir.path() / "LARGER.COM").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    BootLink link(qemu(image, "stdio", "none"), dir.path() / "qemu.log");
+    auto type = [&](const std::string& keys) {
+        for (const host::KeyItem& item : host::parse_keys(keys)) {
+            link.expect(Kind::key, limit);
+            link.send_key(item.key);
+        }
+    };
+    type("1");
+    EXPECT_EQ(link.expect(Kind::run, limit).text, "DISKPREP.COM");
+    type("x");
+    EXPECT_EQ(link.expect(Kind::end, limit).code, 7) << "the probe's 'x'";
+    link.expect(Kind::screen, limit);
+    type("2");
+    EXPECT_EQ(link.expect(Kind::error, limit).text, "SETUP.COM");
+}
+
+}  // namespace
