@@ -6,7 +6,8 @@
 # in one line. The terminal is as before every time, nothing typed reaches
 # the shell, and no scratch folder or emulator is left. Then the QEMU lines
 # of the docs (DOCS: docs/emulators.md), typed as written, open the
-# diskette's menu in the terminal, and its 0 ends them.
+# diskette's menu in the terminal, and its 0 ends them; on QEMU's ISA PC
+# the 0 gives the message for a PC without power management.
 set -eu
 pcmachine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(cd "$2" && pwd)
@@ -144,5 +145,14 @@ for typed in "$line" "$export_line; $paste_line"; do
   finish "doc$doc" 0
 done
 rm "$tmp/cwd/build"
+
+# A PC without that power management (QEMU's ISA PC has no PCI BIOS): the
+# menu's 0 says the PC may be switched off, and the PC waits.
+keys "clear; qemu-system-i386 -machine isapc -m 4 -name isa-$tmp -drive file=$build/dos/pcmaint-boot.img,format=raw,if=floppy,readonly=on -boot a -nic none -display curses; clear; echo DO''NE-isa" Enter
+wait_for "Choice (0-3):"
+keys 0
+wait_for "The PC may now be switched off."
+pkill -TERM -f "isa-$tmp" || fail "isa: QEMU ended"
+wait_for "DONE-isa"
 
 echo "person_run: the person's runs ended as they should"
