@@ -1,12 +1,17 @@
 #!/bin/sh
-# person_run.sh PCMACHINE: a person's run in a terminal, driven through
-# tmux: pcmachine opens diskprep in QEMU's curses display, keys reach it,
+# person_run.sh PCMACHINE BUILD_DIR DOCS: a person's run in a terminal,
+# driven through tmux: pcmachine opens diskprep in QEMU's curses display, keys reach it,
 # the diskette's menu ends the run by switching the PC off (exit status 0),
 # and a signal to pcmachine ends it with 128 + the signal; Bochs is refused
 # in one line. The terminal is as before every time, nothing typed reaches
-# the shell, and no scratch folder or emulator is left.
+# the shell, and no scratch folder or emulator is left. Then the QEMU lines
+# of the docs (DOCS: docs/emulators.md), typed as written, open the
+# diskette's menu in the terminal, and its 0 ends them; on QEMU's ISA PC
+# the 0 gives the message for a PC without power management.
 set -eu
 pcmachine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+build=$(cd "$2" && pwd)
+docs=$3
 for p in tmux qemu-system-i386; do
   command -v $p >/dev/null || { echo "person_run: $p is not installed; skipped"; exit 0; }
 done
@@ -54,7 +59,7 @@ finish() {
   grep -q ' echo ' "$tmp/$1.after" && grep -q ' icanon ' "$tmp/$1.after" || fail "$1: no echo or icanon after"
   [ -z "$(ls -A "$tmp/scratch")" ] || fail "$1: left in the temporary folder: $(ls "$tmp/scratch")"
   ! pgrep -f "qemu-system-i386 .*$tmp/scratch" >/dev/null || fail "$1: an emulator runs on"
-  [ -z "$(ls -A "$tmp/cwd")" ] || fail "$1: the shell ran what was typed: $(ls "$tmp/cwd")"
+  [ -z "$(ls -A "$tmp/cwd" | grep -vx build)" ] || fail "$1: the shell ran what was typed: $(ls "$tmp/cwd")"
 }
 
 # diskprep in QEMU: its menu, a key and its answer, its end, the diskette's menu.
@@ -124,4 +129,30 @@ start bochs bochs
 finish bochs 69
 [ "$(cat "$tmp/bochs.err")" = "pcmachine: bochs cannot show the PC in a terminal (its debugger holds it): use --engine qemu, or give --keys to run bochs headless" ] ||
   fail "bochs: $(cat "$tmp/bochs.err")"
+# The docs' lines, as a person types them: the diskette from the build's
+# folder (build/ here links to the build), and an exported folder in ~/pc.
+ln -s "$build" "$tmp/cwd/build"
+keys "export HOME=$tmp PATH=$(dirname "$pcmachine"):\$PATH" Enter
+line=$(grep -m 1 '^qemu-system-i386 -drive file=build/dos/pcmaint-boot.img' "$docs") || fail "no diskette line in $docs"
+export_line=$(grep -m 1 '^pcmachine export ~/pc --for qemu --diskette > pc.sh$' "$docs") || fail "no export line in $docs"
+paste_line=$(grep -m 1 '^sh -c "$(cat pc.sh) -display curses"$' "$docs") || fail "no pasted line in $docs"
+doc=0
+for typed in "$line" "$export_line; $paste_line"; do
+  doc=$((doc + 1))
+  keys "clear; stty -a > $tmp/doc$doc.before; $typed; echo \$? > $tmp/doc$doc.status; stty -a > $tmp/doc$doc.after; rm -f pc.sh; clear; echo DO''NE-doc$doc" Enter
+  wait_for "Choice (0-3):"
+  keys 0
+  finish "doc$doc" 0
+done
+rm "$tmp/cwd/build"
+
+# A PC without that power management (QEMU's ISA PC has no PCI BIOS): the
+# menu's 0 says the PC may be switched off, and the PC waits.
+keys "clear; qemu-system-i386 -machine isapc -m 4 -name isa-$tmp -drive file=$build/dos/pcmaint-boot.img,format=raw,if=floppy,readonly=on -boot a -nic none -display curses; clear; echo DO''NE-isa" Enter
+wait_for "Choice (0-3):"
+keys 0
+wait_for "The PC may now be switched off."
+pkill -TERM -f "isa-$tmp" || fail "isa: QEMU ended"
+wait_for "DONE-isa"
+
 echo "person_run: the person's runs ended as they should"

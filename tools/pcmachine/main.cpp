@@ -111,11 +111,13 @@ Options of run:
                           the clock starts there (else the folder's clock)
   --write                 let the engine write the folder's own images (else
                           it works on copies); their track stores say so
-  Without --keys in a terminal, the emulator opens for you where there is a
-  display; without a terminal, standard input gives the keys. Headless, the
-  final screen goes to standard output unless --screen is given. Exit status
-  as the program's; 69 when the engine cannot run, 70 when it ended before
-  the program.
+  Without --keys in a terminal, the emulator opens for you: QEMU in the
+  terminal (the boot diskette's menu comes after the program, and its 0
+  switches the PC off: exit status 0), DOSBox in a window where there is a
+  display; Bochs is refused. Without a terminal, standard input gives the
+  keys. Headless, the final screen goes to standard output unless --screen
+  is given. Exit status as the program's; 69 when the engine cannot run, 70
+  when it ended before the program, 128 + N after signal N.
 
 Options of conformance:
   --engine qemu|bochs|dosbox|all
