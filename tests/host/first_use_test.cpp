@@ -204,14 +204,19 @@ TEST(Screens, ScreenDashWritesTheSnapshotsToStandardOutput) {
 TEST(CommandTail, HostOptionsInTheTailAreWarnedOfAndPassedOn) {
     testsupport::TempMachine pc;
     const std::string coprotest = testsupport::built_program("coprotest");
-    auto r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "1", "--trace=t.jsonl"});
-    EXPECT_EQ(r.err.rfind("coprotest: warning: --trace stands in the command tail and goes to the program as a word of "
-                          "it, not as a host option (host options come first)\n",
-                          0),
-              0u)
-        << r.err;
+    for (auto [word, option] : {std::pair{"--trace=t.jsonl", "--trace"}, std::pair{"-h", "-h"}}) {
+        auto r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "1", word});
+        EXPECT_EQ(r.err.rfind(std::string("coprotest: warning: ") + option +
+                                  " stands in the command tail and goes to the program as a word of it, not as a host "
+                                  "option (host options come first)\n",
+                              0),
+                  0u)
+            << r.err;
+    }
     EXPECT_FALSE(fs::exists("t.jsonl"));
     // A lone "--" starts the tail on purpose: no warning.
+    auto r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "--", "-h"});
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "--", "--keys"});
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 
