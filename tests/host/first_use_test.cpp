@@ -179,6 +179,19 @@ TEST(Refusals, ControlCharactersAreShownEscapedOnOneLine) {
     }
 }
 
+// The help lists the key names; the refusal says so, and nothing is made.
+TEST(Refusals, AnUnknownKeyNameSaysWhereTheKeyNamesAre) {
+    testsupport::TempMachine pc;
+    for (const char* program : {"diskprep", "coprotest"}) {
+        auto r = run_process(testsupport::built_program(program),
+                             {"--machine", (pc.dir() / "none").string(), "--keys", "0<Entr>"});
+        EXPECT_EQ(r.status, 64);
+        EXPECT_EQ(r.err, std::string(program) + ": unknown key name <Entr> in the keys (" + program +
+                             " --help lists the key names)\n");
+        EXPECT_FALSE(fs::exists(pc.dir() / "none"));
+    }
+}
+
 TEST(Screens, KeysWithoutScreenPrintTheFinalScreen) {
     testsupport::TempMachine pc;
     auto r = run_process(diskprep, {"--machine", pc.dir().string(), "--keys", "0<Enter>"});
