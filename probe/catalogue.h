@@ -11,9 +11,9 @@ namespace probe {
 // after the first ends the program its own way. The first part also runs
 // from a later entry on, with the tail "from N" (N decimal, an index of the
 // catalogue), for a machine where one of its probes never came back.
-enum class Part : uint8_t { main, ctrl_c, ctrl_break, break_at_read, restart };
-inline constexpr const char* part_tails[] = {"", "ctrl-c", "ctrl-break", "break-at-read", "restart"};
-inline constexpr int part_count = 5;
+enum class Part : uint8_t { main, ctrl_c, ctrl_break, break_at_read, exit, restart };
+inline constexpr const char* part_tails[] = {"", "ctrl-c", "ctrl-break", "break-at-read", "exit", "restart"};
+inline constexpr int part_count = 6;
 inline constexpr const char* from_tail = "from ";
 
 struct Entry {
@@ -98,6 +98,7 @@ inline constexpr Entry catalogue[] = {
     {"int21.0A.ctrl-c", "ab<Ctrl-C>", Part::ctrl_c},
     {"int21.0A.ctrl-break", "ab<Ctrl-Break>", Part::ctrl_break},
     {"int21.08.ctrl-break", "<Ctrl-Break>", Part::break_at_read},
+    {"int21.4C.exit", "", Part::exit},
     {"system.restart", "", Part::restart},
 };
 inline constexpr int catalogue_size = int(sizeof catalogue / sizeof catalogue[0]);

@@ -453,6 +453,8 @@ void dos_read_break(Record& rec) {
     rec.hex("al", al, 2);
 }
 
+void exit_code(Record&) { dos(0x4C, 0x2A); }
+
 void restart(Record&) { platform::far_jump(0xF000, 0xE05B); }
 
 using Probe = void (*)(Record&);
@@ -465,7 +467,7 @@ constexpr Probe probes[] = {
     video_teletype, nullptr,
     dos_output, dos_controls, dos_direct_out, dos_direct_none, dos_echo, dos_no_echo, dos_extended, dos_status,
     dos_line_backspace, dos_line_esc, dos_line_full, dos_flush_08, dos_flush_0a, nullptr,
-    dos_scroll, dos_line_break, dos_line_break, dos_read_break, restart,
+    dos_scroll, dos_line_break, dos_line_break, dos_read_break, exit_code, restart,
 };
 static_assert(sizeof probes / sizeof probes[0] == catalogue_size, "one probe an entry of the catalogue");
 

@@ -299,7 +299,7 @@ TEST_F(FolderLoad, AFaultAmongDefectTablesIsReportedAsWritten) {
 TEST_F(FolderLoad, InputsThatTripTheParserAreRefusedOnOneLine) {
     const std::pair<const char*, std::string> cases[] = {
         {"toml-unreachable.toml", "line 9, column 9: not valid TOML (a non-ASCII character outside a string or comment): "
-                                  "model = \xD0\x87\xB9\xB4          # BIOS model byte: 0xFC AT controller,"},
+                                  "model = \xD0\x87\\xB9\\xB4          # BIOS model byte: 0xFC AT controller,"},
         {"toml-assert.toml", "line 12, column 1: not valid TOML (a table header without a key): "
                              "[[              # drive C (80h); a drive without a table is "},
     };

@@ -87,6 +87,7 @@ TEST(ConformanceAt, TheAnswersAreWhatTheProgramsRelyOn) {
         {"int21.0A.ctrl-c", "end=break row=ab^C"},
         {"int21.0A.ctrl-break", "end=break row=ab^C"},
         {"int21.08.ctrl-break", "end=break row=08h:^C"},
+        {"int21.4C.exit", "end=exit-42"},
         {"system.restart", "end=restart"},
     };
     for (const auto& [probe, answer] : expected) {

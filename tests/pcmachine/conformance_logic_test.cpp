@@ -225,6 +225,9 @@ TEST(ConformanceReport, WhatIsNoReportIsRefusedWithWhere) {
         {"{\"engines\":[\"qemu\"],\"probes\":[{\"probe\":\"a\",\"at\":\"\",\"engines\":{}}]}",
          "no \"qemu\" of the right kind"},
         {"{\"engines\":[1],\"probes\":[]}", "an engine's name is not a string"},
+        {"{\"engines\":[\"qemu\"],\"probes\":[{\"probe\":\"a\",\"at\":\"\",\"engines\":{\"qemu\":{\"verdict\":\"fine\","
+         "\"answer\":\"\",\"differs\":\"\",\"reason\":\"\"}}}]}",
+         "an unknown verdict \"fine\""},
         {"[\"\\q\"]", "an unknown escape at byte 4"},
         {std::string(40, '[') + std::string(40, ']'), "nested too deep at byte 17"},
     };

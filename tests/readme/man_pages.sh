@@ -35,6 +35,12 @@ for p in diskprep setup coprotest pcmachine; do
   grep -q 'MIT licence' "$tmp/flat" || fail "$p.1 names no licence"
 done
 
+# Every command of pcmachine's page is in its help's list of commands.
+"$build/tools/pcmachine/pcmachine" --help | sed -n '/^Commands:$/,/^$/p' >"$tmp/commands"
+for command in $(sed -n 's/^\*pcmachine \([a-z-]*\)\*.*/\1/p' "$src/docs/man/pcmachine.1.scd" | sort -u); do
+  grep -q "^  $command " "$tmp/commands" || fail "pcmachine --help lists no command $command among its Commands"
+done
+
 render pcmaint-machine.5 >"$tmp/page"
 "$build/tools/pcmachine/pcmachine" create "$tmp/pc" --drive c=20x2x17 --defect c:1/1 >/dev/null
 for key in $(sed -n 's/^\([a-z_]*\) = .*/\1/p; s/^\(\[\[*[a-z.]*\]*\]\).*/\1/p' "$tmp/pc/machine.toml" | sort -u); do

@@ -55,8 +55,13 @@ Commands:
                           boot diskette (the start menu of the programs)
   run DIR --engine dosbox|qemu|bochs PROGRAM [options] [-- TAIL ...]
                           run the real DOS program (diskprep, setup,
-                          coprotest) of build/dos/ on an emulator with the
-                          folder's drives; see "Options of run"
+                          coprotest) on an emulator with the folder's
+                          drives; see "Options of run"
+  conformance [DIR] [options]
+                          run a probe of the calls the programs rely on
+                          on the virtual AT and on the engines asked for,
+                          and report where an engine answers otherwise;
+                          see "Options of conformance"
   -h, --help              this text
   --version               the version of pcmachine
 

@@ -46,6 +46,7 @@ constexpr std::array known{
     Known{"dosbox", "int21.0A.ctrl-c",
           "DOSBox's DOS looks for no break in 0Ah: Ctrl-C's 03h stays in the line as a character"},
     Known{"dosbox", "int21.0A.ctrl-break", "DOSBox's DOS looks for no break in 0Ah: Ctrl-Break comes in as a NUL"},
+    Known{"dosbox", "int21.08.ctrl-break", "DOSBox's DOS looks for no break in 08h: Ctrl-Break comes in as a NUL"},
     Known{"bochs", "int13.08.", "the Bochs BIOS keeps no diagnostic cylinder: the highest is the count less 1"},
     Known{"dosbox", "int13.08.", "DOSBox's INT 13h keeps no diagnostic cylinder: the highest is the count less 1"},
     Known{"qemu", "int13.05.", "SeaBIOS's format on an ATA drive writes nothing: no IDs, no bad flags, the data stays"},

@@ -242,9 +242,10 @@ std::optional<Report> parse_report(std::string_view json, std::string& error) {
                 const Value& c = need(cells, engine, Value::Kind::object);
                 Cell cell;
                 const std::string verdict = need(c, "verdict", Value::Kind::string).text;
-                cell.verdict = verdict == "same"      ? Cell::Verdict::same
-                               : verdict == "missing" ? Cell::Verdict::missing
-                                                      : Cell::Verdict::differs;
+                if (verdict == "same") cell.verdict = Cell::Verdict::same;
+                else if (verdict == "missing") cell.verdict = Cell::Verdict::missing;
+                else if (verdict == "differs") cell.verdict = Cell::Verdict::differs;
+                else throw JsonError{"an unknown verdict \"" + verdict + "\""};
                 cell.answer = need(c, "answer", Value::Kind::string).text;
                 cell.differs = need(c, "differs", Value::Kind::string).text;
                 cell.reason = need(c, "reason", Value::Kind::string).text;
