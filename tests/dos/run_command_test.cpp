@@ -172,9 +172,11 @@ TEST(PcmachineRun, AnEngineThatEndsBeforeTheProgramEndsWith70) {
 // run that waits for nothing. A mount of its own in a mount namespace of
 // the test's; without one the test is skipped.
 TEST(PcmachineRun, AScratchFolderWithoutRoomIsSaidSo) {
-    if (std::system("unshare -rm --propagation private true 2>/dev/null") != 0)
-        GTEST_SKIP() << "no mount namespace for a small file system";
     TempDir dir, scratch;
+    if (std::system(("unshare -rm --propagation private mount -t tmpfs -o size=4m tmpfs '" + scratch.str() +
+                     "' 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "no mount namespace for a small file system";
     create_folder(dir, {"--drive", "c=20x2x17"});
     const auto before = contents(dir);
     // Filled to the room given: the copy of the zero-filled drive keeps its
