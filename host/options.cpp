@@ -112,7 +112,7 @@ HostOptions parse_options(const std::vector<std::string_view>& args, bool takes_
             if (i > first) o.tail += ' ';
             o.tail += args[i];
             const std::string_view name = args[i].substr(0, args[i].find('='));
-            if (!tail_on_purpose && (takes_value(name) || name == "--help" || name == "--version"))
+            if (!tail_on_purpose && (takes_value(name) || name == "--help" || name == "-h" || name == "--version"))
                 o.tail_host_options.emplace_back(name);
         }
     }

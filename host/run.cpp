@@ -151,7 +151,9 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         }
         if (options.keys) keys = parse_keys(*options.keys);
     } catch (const UsageError& e) {
-        refuse(name, e.message);
+        // The help lists the key names.
+        const bool key_name = e.message.starts_with("unknown key name");
+        refuse(name, key_name ? e.message + " (" + std::string(name) + " --help lists the key names)" : e.message);
         return exit_usage;
     }
     const bool stdin_mode = !options.keys && !terminal_available();

@@ -179,6 +179,19 @@ TEST(Refusals, ControlCharactersAreShownEscapedOnOneLine) {
     }
 }
 
+// The help lists the key names; the refusal says so, and nothing is made.
+TEST(Refusals, AnUnknownKeyNameSaysWhereTheKeyNamesAre) {
+    testsupport::TempMachine pc;
+    for (const char* program : {"diskprep", "coprotest"}) {
+        auto r = run_process(testsupport::built_program(program),
+                             {"--machine", (pc.dir() / "none").string(), "--keys", "0<Entr>"});
+        EXPECT_EQ(r.status, 64);
+        EXPECT_EQ(r.err, std::string(program) + ": unknown key name <Entr> in the keys (" + program +
+                             " --help lists the key names)\n");
+        EXPECT_FALSE(fs::exists(pc.dir() / "none"));
+    }
+}
+
 TEST(Screens, KeysWithoutScreenPrintTheFinalScreen) {
     testsupport::TempMachine pc;
     auto r = run_process(diskprep, {"--machine", pc.dir().string(), "--keys", "0<Enter>"});
@@ -204,14 +217,19 @@ TEST(Screens, ScreenDashWritesTheSnapshotsToStandardOutput) {
 TEST(CommandTail, HostOptionsInTheTailAreWarnedOfAndPassedOn) {
     testsupport::TempMachine pc;
     const std::string coprotest = testsupport::built_program("coprotest");
-    auto r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "1", "--trace=t.jsonl"});
-    EXPECT_EQ(r.err.rfind("coprotest: warning: --trace stands in the command tail and goes to the program as a word of "
-                          "it, not as a host option (host options come first)\n",
-                          0),
-              0u)
-        << r.err;
+    for (auto [word, option] : {std::pair{"--trace=t.jsonl", "--trace"}, std::pair{"-h", "-h"}}) {
+        auto r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "1", word});
+        EXPECT_EQ(r.err.rfind(std::string("coprotest: warning: ") + option +
+                                  " stands in the command tail and goes to the program as a word of it, not as a host "
+                                  "option (host options come first)\n",
+                              0),
+                  0u)
+            << r.err;
+    }
     EXPECT_FALSE(fs::exists("t.jsonl"));
     // A lone "--" starts the tail on purpose: no warning.
+    auto r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "--", "-h"});
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     r = run_process(coprotest, {"--machine", pc.dir().string(), "--keys", "N<Enter>", "--", "--keys"});
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 

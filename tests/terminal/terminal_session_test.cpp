@@ -172,7 +172,7 @@ TEST_F(TerminalRun, SetupRestartRestoresTheTerminal) {
 // Signals sent from outside (an interrupt too: the terminal's Ctrl-C is a
 // key here) restore the terminal, and the program dies of them.
 TEST_F(TerminalRun, AFatalSignalStillRestoresTheTerminal) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         TmuxSession s(program("diskprep"));
         ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
         termtest::run_command("pkill -" + std::to_string(sig) + " -f '^" + termtest::bin("diskprep/diskprep") +

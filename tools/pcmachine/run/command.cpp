@@ -1,4 +1,4 @@
-// pcmachine run: a real program of build/dos/ on an engine, with the
+// pcmachine run: a real program of the DOS build on an engine, with the
 // folder's drives, clock and CMOS; keys, snapshots and exit statuses as the
 // programs have them. The engine works on copies of the folder's images
 // unless --write is given.
