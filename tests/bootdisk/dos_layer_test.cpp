@@ -15,6 +15,7 @@
 #include "tools/pcmachine/conformance/report.h"
 #include "tools/pcmachine/emulators/com1_link.h"
 #include "tools/pcmachine/emulators/com1_starter.h"
+#include "tests/bootdisk/qemu_diskette.h"
 
 namespace {
 
@@ -22,21 +23,11 @@ namespace fs = std::filesystem;
 using pcmachine::BootEvent;
 using pcmachine::BootLink;
 using Kind = BootEvent::Kind;
+using bootdisk_test::have_qemu;
+using bootdisk_test::row_through_monitor;
+using bootdisk_test::trimmed;
 
 constexpr std::chrono::seconds limit{30};
-
-bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::vector<std::string> qemu(const fs::path& diskette, const std::string& serial, const std::string& monitor) {
-    return {"qemu-system-i386", "-display", "none", "-monitor", monitor, "-serial", serial, "-parallel", "none",
-            "-nic", "none", "-m", "4", "-boot", "a",
-            "-drive", "file=" + diskette.string() + ",format=raw,if=floppy,readonly=on"};
-}
 
 // The QEMU column of `pcmachine conformance --engine qemu`, by probe.
 std::map<std::string, std::string> qemu_answers() {
@@ -102,23 +93,6 @@ TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
     }
 }
 
-// A row of the screen through QEMU's monitor, read again until it shows
-// `want` (30 seconds at most).
-std::string row_through_monitor(BootLink& monitor, const fs::path& dir, int row, const std::string& want) {
-    const fs::path dump = dir / "screen.bin";
-    const std::string address = std::to_string(0xB8000 + 160 * row);
-    std::string text;
-    for (int attempt = 0; attempt < 300 && trimmed(text) != want; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        monitor.write_raw("pmemsave " + address + " 160 \"" + dump.string() + "\"\n");
-        std::ifstream in(dump, std::ios::binary);
-        std::string cells((std::istreambuf_iterator<char>(in)), {});
-        text.clear();
-        for (size_t i = 0; i + 1 < cells.size(); i += 2) text += cells[i];
-    }
-    return trimmed(text);
-}
-
 // On a person's run the keys are the BIOS's: Ctrl-Break leaves its zero
 // word, which 08h reads as the break and ends the program there, before
 // the probe's next call (06h, which looks for no break) writes an X.
@@ -126,7 +100,7 @@ TEST(DosLayerForAPerson, CtrlBreakReadThroughTheBiosEndsTheProgramAtTheRead) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
     pcmachine::BootStarter com1('3', "break-at-read");
-    BootLink monitor(qemu(testsupport::built_file("dos/pcmaint-probe.img"), com1.device(), "stdio"),
+    BootLink monitor(bootdisk_test::qemu_diskette(testsupport::built_file("dos/pcmaint-probe.img"), com1.device(), "stdio"),
                      dir.path() / "qemu.log");
     ASSERT_EQ(row_through_monitor(monitor, dir.path(), 22, "08h:"), "08h:");
     monitor.write_raw("sendkey ctrl-pause\n");
@@ -150,7 +124,7 @@ TEST(DosLayer, TheLargestProgramRunsAndOneByteMoreIsRefused) {
                                    "COPROTST.COM=" + (dir.path() / "LARGER.COM").string()});
     ASSERT_EQ(made.status, 0) << made.err;
 
-    BootLink link(qemu(image, "stdio", "none"), dir.path() / "qemu.log");
+    BootLink link(bootdisk_test::qemu_diskette(image, "stdio", "none"), dir.path() / "qemu.log");
     auto type = [&](const std::string& keys) {
         for (const host::KeyItem& item : host::parse_keys(keys)) {
             link.expect(Kind::key, limit);
