@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/keys.h"
+#include "tests/support/dos_console_answers.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tools/pcmachine/conformance/report.h"
@@ -59,38 +60,17 @@ TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
         {"int16.01.none", "zf=1"},
         {"int16.10.read", "ax=3062"},
         {"int16.11.none", "zf=1"},
-        // 02h keeps the cell's attribute; 06h writes, and reads none.
-        {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
-        // TAB, Backspace, CR, and the wrap after column 79.
-        {"int21.02.controls", "tab=1608 bs=1604 cr=1600 wrap=1700 cell=0757"},
+        // 06h writes, and reads none (with the zero flag set).
         {"int21.06.output", "al=59 cursor=1601 cell=0759"},
         {"int21.06.none", "al=00 zf=1"},
-        // 01h echoes, 07h does not.
-        {"int21.01.echo", "al=61 cursor=1601 cell=0761"},
-        {"int21.07.no-echo", "al=62 cursor=1600"},
-        // 08h: an extended key's 00h, 0Bh's FFh for the scan code owed, the code.
-        {"int21.08.extended", "al=00 status=FF then=3B"},
-        {"int21.0B.none", "al=00"},
-        // 0Ah: the count, the characters and the CR after them.
-        {"int21.0A.backspace", "n=03 text=616264 after=0D cursor=1600"},
-        {"int21.0A.esc", "n=01 text=78 after=0D cursor=1700"},
-        {"int21.0A.full", "n=02 text=6162 after=0D cursor=1600"},
-        // 0Ch flushes, then runs 08h or 0Ah.
-        {"int21.0C.08", "al=63"},
-        {"int21.0C.0A", "n=02 text=6869 after=0D cursor=1600"},
-        // The new row of a scroll takes the attribute under the cursor.
-        {"int21.02.scroll", "cursor=1800 above=1E53 new=1E20"},
-        {"int21.0A.ctrl-c", "end=break row=ab^C"},
-        {"int21.0A.ctrl-break", "end=break row=ab^C"},
-        {"int21.08.ctrl-break", "end=break row=08h:^C"},
-        {"int21.4C.exit", "end=exit-42"},
-        {"system.restart", "end=restart"},
     };
-    for (const auto& [probe, answer] : expected) {
+    auto expect = [&](const char* probe, const char* answer) {
         const auto it = got.find(probe);
         ASSERT_NE(it, got.end()) << probe;
         EXPECT_EQ(it->second, answer) << probe;
-    }
+    };
+    for (const auto& [probe, answer] : expected) expect(probe, answer);
+    for (const auto& [probe, answer] : testsupport::dos_console_answers) expect(probe, answer);
 }
 
 // On a person's run the keys are the BIOS's: Ctrl-Break leaves its zero
