@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 #include "tools/pcmachine/emulators/com1_link.h"
 #include "tools/pcmachine/emulators/com1_starter.h"
+#include "tests/bootdisk/qemu_diskette.h"
 
 namespace {
 
@@ -18,23 +19,17 @@ using pcmachine::BootEvent;
 using pcmachine::BootLink;
 using pcmachine::BootScreen;
 using Kind = BootEvent::Kind;
+using bootdisk_test::have_qemu;
+using bootdisk_test::row_through_monitor;
+using bootdisk_test::trimmed;
 namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds limit{30};
 
-bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
-
 std::string probe_disk() { return std::string(PCMAINT_BINARY_DIR) + "/tests/probe-boot.img"; }
 
 std::vector<std::string> qemu(const std::string& serial, const std::string& monitor) {
-    return {"qemu-system-i386", "-display", "none", "-monitor", monitor, "-serial", serial, "-parallel", "none",
-            "-nic", "none", "-m", "4", "-boot", "a",
-            "-drive", "file=" + probe_disk() + ",format=raw,if=floppy,readonly=on"};
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return bootdisk_test::qemu_diskette(probe_disk(), serial, monitor);
 }
 
 class BootDisk : public ::testing::Test {
@@ -204,23 +199,6 @@ TEST_F(BootDisk, RestartSendsTheScreenAndComesBackToTheMenu) {
     // The machine starts again from its BIOS, and the diskette asks anew.
     s = snap();
     EXPECT_EQ(trimmed(s.row_text(1)), " pcmaint boot diskette");
-}
-
-// A row of the screen through QEMU's monitor on the link's standard input,
-// read again until it shows `want` (30 seconds at most).
-std::string row_through_monitor(BootLink& monitor, const fs::path& dir, int row, const std::string& want) {
-    const fs::path dump = dir / "screen.bin";
-    const std::string address = std::to_string(0xB8000 + 160 * row);
-    std::string text;
-    for (int attempt = 0; attempt < 300 && trimmed(text) != want; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        monitor.write_raw("pmemsave " + address + " 160 \"" + dump.string() + "\"\n");
-        std::ifstream in(dump, std::ios::binary);
-        std::string cells((std::istreambuf_iterator<char>(in)), {});
-        text.clear();
-        for (size_t i = 0; i + 1 < cells.size(); i += 2) text += cells[i];
-    }
-    return trimmed(text);
 }
 
 // With nothing on COM1 the probe goes unanswered and the menu comes up;

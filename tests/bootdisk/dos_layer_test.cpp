@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "host/keys.h"
+#include "tests/support/dos_console_answers.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tools/pcmachine/conformance/report.h"
 #include "tools/pcmachine/emulators/com1_link.h"
 #include "tools/pcmachine/emulators/com1_starter.h"
+#include "tests/bootdisk/qemu_diskette.h"
 
 namespace {
 
@@ -22,21 +24,11 @@ namespace fs = std::filesystem;
 using pcmachine::BootEvent;
 using pcmachine::BootLink;
 using Kind = BootEvent::Kind;
+using bootdisk_test::have_qemu;
+using bootdisk_test::row_through_monitor;
+using bootdisk_test::trimmed;
 
 constexpr std::chrono::seconds limit{30};
-
-bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::vector<std::string> qemu(const fs::path& diskette, const std::string& serial, const std::string& monitor) {
-    return {"qemu-system-i386", "-display", "none", "-monitor", monitor, "-serial", serial, "-parallel", "none",
-            "-nic", "none", "-m", "4", "-boot", "a",
-            "-drive", "file=" + diskette.string() + ",format=raw,if=floppy,readonly=on"};
-}
 
 // The QEMU column of `pcmachine conformance --engine qemu`, by probe.
 std::map<std::string, std::string> qemu_answers() {
@@ -68,55 +60,17 @@ TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
         {"int16.01.none", "zf=1"},
         {"int16.10.read", "ax=3062"},
         {"int16.11.none", "zf=1"},
-        // 02h keeps the cell's attribute; 06h writes, and reads none.
-        {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
-        // TAB, Backspace, CR, and the wrap after column 79.
-        {"int21.02.controls", "tab=1608 bs=1604 cr=1600 wrap=1700 cell=0757"},
+        // 06h writes, and reads none (with the zero flag set).
         {"int21.06.output", "al=59 cursor=1601 cell=0759"},
         {"int21.06.none", "al=00 zf=1"},
-        // 01h echoes, 07h does not.
-        {"int21.01.echo", "al=61 cursor=1601 cell=0761"},
-        {"int21.07.no-echo", "al=62 cursor=1600"},
-        // 08h: an extended key's 00h, 0Bh's FFh for the scan code owed, the code.
-        {"int21.08.extended", "al=00 status=FF then=3B"},
-        {"int21.0B.none", "al=00"},
-        // 0Ah: the count, the characters and the CR after them.
-        {"int21.0A.backspace", "n=03 text=616264 after=0D cursor=1600"},
-        {"int21.0A.esc", "n=01 text=78 after=0D cursor=1700"},
-        {"int21.0A.full", "n=02 text=6162 after=0D cursor=1600"},
-        // 0Ch flushes, then runs 08h or 0Ah.
-        {"int21.0C.08", "al=63"},
-        {"int21.0C.0A", "n=02 text=6869 after=0D cursor=1600"},
-        // The new row of a scroll takes the attribute under the cursor.
-        {"int21.02.scroll", "cursor=1800 above=1E53 new=1E20"},
-        {"int21.0A.ctrl-c", "end=break row=ab^C"},
-        {"int21.0A.ctrl-break", "end=break row=ab^C"},
-        {"int21.08.ctrl-break", "end=break row=08h:^C"},
-        {"int21.4C.exit", "end=exit-42"},
-        {"system.restart", "end=restart"},
     };
-    for (const auto& [probe, answer] : expected) {
+    auto expect = [&](const char* probe, const char* answer) {
         const auto it = got.find(probe);
         ASSERT_NE(it, got.end()) << probe;
         EXPECT_EQ(it->second, answer) << probe;
-    }
-}
-
-// A row of the screen through QEMU's monitor, read again until it shows
-// `want` (30 seconds at most).
-std::string row_through_monitor(BootLink& monitor, const fs::path& dir, int row, const std::string& want) {
-    const fs::path dump = dir / "screen.bin";
-    const std::string address = std::to_string(0xB8000 + 160 * row);
-    std::string text;
-    for (int attempt = 0; attempt < 300 && trimmed(text) != want; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        monitor.write_raw("pmemsave " + address + " 160 \"" + dump.string() + "\"\n");
-        std::ifstream in(dump, std::ios::binary);
-        std::string cells((std::istreambuf_iterator<char>(in)), {});
-        text.clear();
-        for (size_t i = 0; i + 1 < cells.size(); i += 2) text += cells[i];
-    }
-    return trimmed(text);
+    };
+    for (const auto& [probe, answer] : expected) expect(probe, answer);
+    for (const auto& [probe, answer] : testsupport::dos_console_answers) expect(probe, answer);
 }
 
 // On a person's run the keys are the BIOS's: Ctrl-Break leaves its zero
@@ -126,7 +80,7 @@ TEST(DosLayerForAPerson, CtrlBreakReadThroughTheBiosEndsTheProgramAtTheRead) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     testsupport::TempDir dir;
     pcmachine::BootStarter com1('3', "break-at-read");
-    BootLink monitor(qemu(testsupport::built_file("dos/pcmaint-probe.img"), com1.device(), "stdio"),
+    BootLink monitor(bootdisk_test::qemu_diskette(testsupport::built_file("dos/pcmaint-probe.img"), com1.device(), "stdio"),
                      dir.path() / "qemu.log");
     ASSERT_EQ(row_through_monitor(monitor, dir.path(), 22, "08h:"), "08h:");
     monitor.write_raw("sendkey ctrl-pause\n");
@@ -150,7 +104,7 @@ TEST(DosLayer, TheLargestProgramRunsAndOneByteMoreIsRefused) {
                                    "COPROTST.COM=" + (dir.path() / "LARGER.COM").string()});
     ASSERT_EQ(made.status, 0) << made.err;
 
-    BootLink link(qemu(image, "stdio", "none"), dir.path() / "qemu.log");
+    BootLink link(bootdisk_test::qemu_diskette(image, "stdio", "none"), dir.path() / "qemu.log");
     auto type = [&](const std::string& keys) {
         for (const host::KeyItem& item : host::parse_keys(keys)) {
             link.expect(Kind::key, limit);

@@ -165,4 +165,41 @@ TEST(PcmachineRun, AnEngineThatEndsBeforeTheProgramEndsWith70) {
     EXPECT_EQ(r.err_lines().at(0), "pcmachine: dosbox ended before the program did") << r.err;
 }
 
+// The run's scratch folder on a file system with little room, from too
+// little for the copies to just enough for the program's screens: the run
+// either ends as it should or says there is no room (69), never a wrong
+// ending (keys that ran out, the engine ending before the program) or a
+// run that waits for nothing. A mount of its own in a mount namespace of
+// the test's; without one the test is skipped.
+TEST(PcmachineRun, AScratchFolderWithoutRoomIsSaidSo) {
+    TempDir dir, scratch;
+    if (std::system(("unshare -rm --propagation private mount -t tmpfs -o size=4m tmpfs '" + scratch.str() +
+                     "' 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "no mount namespace for a small file system";
+    create_folder(dir, {"--drive", "c=20x2x17"});
+    const auto before = contents(dir);
+    // Filled to the room given: the copy of the zero-filled drive keeps its
+    // holes, so the program and the run's small files take what there is.
+    const std::string script =
+        "unshare -rm --propagation private sh -c '"
+        "mount -t tmpfs -o size=4m tmpfs \"$1\" || exit 99; "
+        "free=$(df -k \"$1\" | tail -1 | awk \"{print \\$4}\"); "
+        "dd if=/dev/zero of=\"$1/filler\" bs=1k count=$((free - $3)) 2>/dev/null; "
+        "TMPDIR=\"$1\" timeout 120 \"$2\" run \"$4\" --engine dosbox coprotest --keys \"<snap>\" -- 2' sh \"$@\"";
+    for (int room = 0; room <= 64; room += 4) {
+        SCOPED_TRACE("room " + std::to_string(room) + " KB");
+        const auto r = testsupport::run_process("/bin/sh", {"-c", script, "sh", scratch.str(), pcmachine(),
+                                                            std::to_string(room), dir.str()});
+        ASSERT_NE(r.status, 99) << r.err;
+        if (r.status == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.status, 69) << r.err;
+            EXPECT_NE(r.err.find("no room"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(contents(dir), before);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // pcmachine conformance, held to what the programs rely on.
 #include <gtest/gtest.h>
 
+#include "tests/support/dos_console_answers.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_machine.h"
 #include "tools/pcmachine/conformance/runs.h"
@@ -65,36 +66,14 @@ TEST(ConformanceAt, TheAnswersAreWhatTheProgramsRelyOn) {
         {"int17.00.byte", "ah=90"},
         {"int16.00.read", "ax=1E61"},
         {"int10.09.write", "cursor=1600 c2=1E51 c3=0720"},
-        // DOS output keeps the cell's attribute.
-        {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
-        // TAB, Backspace, CR, and the wrap after column 79.
-        {"int21.02.controls", "tab=1608 bs=1604 cr=1600 wrap=1700 cell=0757"},
-        {"int21.01.echo", "al=61 cursor=1601 cell=0761"},
-        {"int21.07.no-echo", "al=62 cursor=1600"},
-        // An extended key: 00h, 0Bh sees the scan code owed, then the code.
-        {"int21.08.extended", "al=00 status=FF then=3B"},
-        {"int21.0B.none", "al=00"},
-        // 0Ah: Backspace rubs out, Enter is stored as CR after the count
-        // and echoed as CR alone; Esc empties the line on a fresh row; a
-        // capacity of 3 takes 2 characters.
-        {"int21.0A.backspace", "n=03 text=616264 after=0D cursor=1600"},
-        {"int21.0A.esc", "n=01 text=78 after=0D cursor=1700"},
-        {"int21.0A.full", "n=02 text=6162 after=0D cursor=1600"},
-        {"int21.0C.08", "al=63"},
-        {"int21.0C.0A", "n=02 text=6869 after=0D cursor=1600"},
-        // A line feed on the bottom row scrolls the whole screen.
-        {"int21.02.scroll", "cursor=1800 above=1E53 new=1E20"},
-        {"int21.0A.ctrl-c", "end=break row=ab^C"},
-        {"int21.0A.ctrl-break", "end=break row=ab^C"},
-        {"int21.08.ctrl-break", "end=break row=08h:^C"},
-        {"int21.4C.exit", "end=exit-42"},
-        {"system.restart", "end=restart"},
     };
-    for (const auto& [probe, answer] : expected) {
+    auto expect = [&](const char* probe, const char* answer) {
         const auto it = a.find(probe);
         ASSERT_NE(it, a.end()) << probe;
         EXPECT_EQ(it->second, answer) << probe;
-    }
+    };
+    for (const auto& [probe, answer] : expected) expect(probe, answer);
+    for (const auto& [probe, answer] : testsupport::dos_console_answers) expect(probe, answer);
 }
 
 TEST(ConformanceAt, OnAnXtAMissingDriveStillGivesTheCountOfDrives) {

@@ -37,6 +37,22 @@ const std::vector<Difference> no_bad_marks = {
     {4, "GOOD TRACKS ---------------- 38", "GOOD TRACKS ---------------- 40"},
 };
 
+// The same scripts on QEMU and on Bochs. An IDE drive keeps no bad marks:
+// the tracks formatted bad read as good ones there, so the analysis after
+// the list finds none.
+const Script scripts[] = {
+    Script{"Menu", "9<Enter>0<Enter>"},
+    Script{"DriveQuestion", "2<Enter>x<Enter>d<Enter><Enter>0<Enter>"},
+    Script{"ChangeInterleave", "1<Enter>0<Enter>17<Enter>5<Enter>0<Enter>"},
+    Script{"SurfaceAnalysis", "2<Enter>c<Enter>y<Enter><Enter>0<Enter>"},
+    Script{"ConditionalFormat", "3<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
+    Script{"UnconditionalFormat", "4<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
+    Script{"BadTrackList",
+           "3<Enter>c<Enter>y<Enter>y<Enter>5<Enter>1<Enter>30<Enter>7<Enter>0<Enter><Enter>n<Enter>y<Enter>"
+           "<Enter>2<Enter>c<Enter>y<Enter><Enter>0<Enter>",
+           no_bad_marks},
+};
+
 class DiskprepOnQemu : public ::testing::TestWithParam<Script> {};
 
 TEST_P(DiskprepOnQemu, GivesTheVirtualAtsScreens) {
@@ -51,22 +67,8 @@ TEST_P(DiskprepOnQemu, GivesTheVirtualAtsScreens) {
     EXPECT_EQ(qemu.printer, ours_machine.printer_output());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, DiskprepOnQemu,
-    ::testing::Values(
-        Script{"Menu", "9<Enter>0<Enter>"},
-        Script{"DriveQuestion", "2<Enter>x<Enter>d<Enter><Enter>0<Enter>"},
-        Script{"ChangeInterleave", "1<Enter>0<Enter>17<Enter>5<Enter>0<Enter>"},
-        Script{"SurfaceAnalysis", "2<Enter>c<Enter>y<Enter><Enter>0<Enter>"},
-        Script{"ConditionalFormat", "3<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
-        Script{"UnconditionalFormat", "4<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
-        // An IDE drive keeps no bad marks: the tracks formatted bad read
-        // as good ones on QEMU, so the analysis after the list finds none.
-        Script{"BadTrackList",
-               "3<Enter>c<Enter>y<Enter>y<Enter>5<Enter>1<Enter>30<Enter>7<Enter>0<Enter><Enter>n<Enter>y<Enter>"
-               "<Enter>2<Enter>c<Enter>y<Enter><Enter>0<Enter>",
-               no_bad_marks}),
-    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, DiskprepOnQemu, ::testing::ValuesIn(scripts),
+                         [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -97,21 +99,8 @@ TEST_P(DiskprepOnBochs, GivesTheVirtualAtsScreensWithItsFunction08h) {
     EXPECT_EQ(bochs.printer, ours_machine.printer_output());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, DiskprepOnBochs,
-    ::testing::Values(
-        Script{"Menu", "9<Enter>0<Enter>"},
-        Script{"DriveQuestion", "2<Enter>x<Enter>d<Enter><Enter>0<Enter>"},
-        Script{"ChangeInterleave", "1<Enter>0<Enter>17<Enter>5<Enter>0<Enter>"},
-        Script{"SurfaceAnalysis", "2<Enter>c<Enter>y<Enter><Enter>0<Enter>"},
-        Script{"ConditionalFormat", "3<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
-        Script{"UnconditionalFormat", "4<Enter>c<Enter>y<Enter>n<Enter>0<Enter>"},
-        // Neither does Bochs's.
-        Script{"BadTrackList",
-               "3<Enter>c<Enter>y<Enter>y<Enter>5<Enter>1<Enter>30<Enter>7<Enter>0<Enter><Enter>n<Enter>y<Enter>"
-               "<Enter>2<Enter>c<Enter>y<Enter><Enter>0<Enter>",
-               no_bad_marks}),
-    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, DiskprepOnBochs, ::testing::ValuesIn(scripts),
+                         [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

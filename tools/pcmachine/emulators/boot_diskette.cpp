@@ -38,7 +38,7 @@ public:
         need(program_name());
         const std::string file = boot_program_file(run.program.filename().string());
         if (file.empty()) throw EngineError{run.program.string() + " is not on the boot diskette"};
-        const EmulatorFiles files = prepare(run);
+        const EmulatorFiles files = making_run_files(run.work, [&] { return prepare(run); });
         const fs::path log = run.work / (name() + ".log");
         try {
             std::unique_ptr<BootLink> link = start(run, files, log);
@@ -145,7 +145,7 @@ public:
 
     int run_for_person(const EngineStart& run) override {
         need(program_name());
-        const EmulatorFiles files = prepare(run);
+        const EmulatorFiles files = making_run_files(run.work, [&] { return prepare(run); });
         const BootStarter com1 = starter(run);
         return run_in_terminal(run, qemu_boot_command(*run.config, run.cmos, files, run.clock, false, com1.device()));
     }

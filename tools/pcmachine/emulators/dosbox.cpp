@@ -40,7 +40,7 @@ public:
 
     host::RunResult run_scripted(const EngineStart& run, const std::vector<host::KeyItem>& items) override {
         const fs::path dosbox = program();
-        const fs::path c = prepare(run);
+        const fs::path c = making_run_files(run.work, [&] { return prepare(run); });
         {
             ScriptStart start;
             start.clock = run.clock;
@@ -49,7 +49,8 @@ public:
             const std::vector<uint8_t> script = script_records(start, items);
             std::ofstream keys(c / "PCKEYS.BIN", std::ios::binary);
             keys.write(reinterpret_cast<const char*>(script.data()), std::streamsize(script.size()));
-            if (!keys) throw EngineError{"cannot write the key script into " + c.string()};
+            keys.close();
+            if (!keys) throw EngineError{"cannot write the key script into " + c.string() + room_note(c)};
         }
         const fs::path conf = write_config(run, c, true);
         const fs::path log = run.work / "dosbox.log";
@@ -80,7 +81,12 @@ public:
         screens.read_more();
         const ScreenRun records = read_screen_records(screens.bytes());
         if (records.garbled) throw EngineFailure{"the test copy's screen records are garbled", log_tail(log, 10)};
-        if (!records.ended) throw EngineFailure{name() + " ended before the program did", log_tail(log, 10)};
+        if (!records.ended) {
+            // The test copy's screen records could not be written: the run never had the room it needed.
+            if (const std::string room = room_note(c); !room.empty())
+                throw EngineError{name() + " ended before the program did" + room};
+            throw EngineFailure{name() + " ended before the program did", log_tail(log, 10)};
+        }
         // The build measured the stack from the call graph; a run that
         // used more shows the measure wrong, and the program unsafe.
         if (records.stack_need != 0 && records.stack_used > records.stack_need)
@@ -157,7 +163,8 @@ private:
         if (!run.tail.empty()) out << " " << run.tail;
         out << "\n";
         if (headless) out << "exit\n";
-        if (!out) throw EngineError{"cannot write " + conf.string()};
+        out.close();
+        if (!out) throw EngineError{"cannot write " + conf.string() + room_note(run.work)};
         return conf;
     }
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,6 +128,16 @@ std::vector<uint8_t> read_bounded(const fs::path& path, uint64_t bound) {
     GrowingFile file(path, bound);
     file.read_more();
     return file.bytes();
+}
+
+std::string room_note(const fs::path& dir) {
+    // Less than this is no room: a screen record, a config or a key script
+    // would not fit.
+    constexpr uint64_t least_room = 64 * 1024;
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0 || uint64_t(st.f_bavail) * st.f_frsize >= least_room) return "";
+    return ": no room left in the file system of " + folder::escaped(dir.string()) +
+           " (TMPDIR names another folder for the run's files)";
 }
 
 }  // namespace pcmachine

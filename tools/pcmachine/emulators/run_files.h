@@ -5,7 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
+
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace pcmachine {
 
@@ -47,6 +50,21 @@ private:
     uint64_t bound_;
     std::vector<uint8_t> bytes_;
 };
+
+// "" while the file system that holds `dir` has room; else a note that
+// it has none, for the message of a write that failed there.
+std::string room_note(const std::filesystem::path& dir);
+
+// What `make` gives: the making of a run's files in `work`, where a file
+// system error is EngineError, with room_note(work).
+template <class Make>
+auto making_run_files(const std::filesystem::path& work, Make make) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw EngineError{std::string("cannot make the run's files: ") + e.what() + room_note(work)};
+    }
+}
 
 // A whole file of at most `bound` bytes (EngineFailure past it); empty
 // when it is not there.

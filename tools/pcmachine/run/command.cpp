@@ -269,7 +269,7 @@ int run_command(const Args& args) {
         // The emulator holds the folder's lock and the scratch folder's too:
         // neither is free while it runs, even after a SIGKILL of pcmachine.
         run.keep_open = {lock.fd(), scratch.lock_fd()};
-        run.drives = engine_drives(config, run.work, o.write);
+        run.drives = making_run_files(run.work, [&] { return engine_drives(config, run.work, o.write); });
         engine->check_drives(run.drives);
         // With --write the engine writes the folder's own images, in ways
         // the track stores do not follow: each store says so once the
