@@ -1,6 +1,8 @@
 // Key notation and standard-input bytes as keystrokes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "host/headless.h"
@@ -153,6 +155,28 @@ TEST(StdinKeys, BytesLineEndsAndTerminalSequences) {
         {"\xe9", "E9/00 "},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(decode(c.bytes)), c.keys) << testing::PrintToString(c.bytes);
+}
+
+// Every key name of the table of keys in docs/running.md is one the
+// notation takes (HH and STATE stand for a value there).
+TEST(KeyNames, TheTableOfKeysNamesOnlyKeysThatParse) {
+    std::ifstream page(std::string(PCMAINT_SOURCE_DIR) + "/docs/running.md");
+    bool in_table = false;
+    int names = 0;
+    for (std::string line; std::getline(page, line);) {
+        if (line == "## Keys") in_table = true;
+        else if (in_table && line.starts_with("## ")) break;
+        if (!in_table || !line.starts_with("| `")) continue;
+        const std::regex name("`(<[^>`]*>)`");
+        for (std::sregex_iterator m(line.begin(), line.end(), name), end; m != end; ++m) {
+            std::string key = (*m)[1];
+            key = std::regex_replace(key, std::regex("HH"), "41");
+            key = std::regex_replace(key, std::regex("STATE"), "ready");
+            EXPECT_NO_THROW(host::parse_keys(key)) << key;
+            ++names;
+        }
+    }
+    EXPECT_GT(names, 0) << "no table of keys in docs/running.md";
 }
 
 TEST(StdinKeys, TakesNoByteBeforeItIsAsked) {
