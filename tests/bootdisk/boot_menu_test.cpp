@@ -77,6 +77,20 @@ TEST_F(BootDisk, MenuOffersTheThreePrograms) {
     EXPECT_EQ(s.col, 15);
     EXPECT_EQ(s.mode, 3);
     EXPECT_EQ(s.page[1], 0x07);
+    // The emulators page shows the menu row for row as it stands.
+    std::ifstream page(std::string(PCMAINT_SOURCE_DIR) + "/docs/emulators.md");
+    std::vector<std::string> shown;
+    bool after = false, inside = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line == "The menu:") after = true;
+        else if (after && line == "```") {
+            if (inside) break;
+            inside = true;
+        } else if (inside) shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 8u) << "the menu's block on docs/emulators.md";
+    for (size_t row = 1; row <= shown.size(); ++row)
+        EXPECT_EQ(trimmed(s.row_text(int(row))), shown[row - 1]) << "row " << row;
     // Other keys are refused; Ctrl-C starts the menu over.
     type("9x<Ctrl-C>");
     s = snap();

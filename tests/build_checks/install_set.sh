@@ -1,14 +1,14 @@
 #!/bin/sh
-# install_set.sh BUILD_DIR: every file of the build that cmake --install
-# copies is made by the target programs (what ./start builds), so that
-# the install step works after any ./start. Ninja builds only.
+# install_set.sh BUILD_DIR NINJA: every file of a Ninja build that cmake
+# --install copies is made by the target programs (what ./start builds),
+# so that the install step works after any ./start.
 set -eu
 build=$1
-[ -f "$build/build.ninja" ] || { echo "install_set: not a Ninja build, left out"; exit 77; }
+ninja=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # Every file the target depends on, made or read.
-ninja -C "$build" -t graph programs | grep -o 'label="[^"]*"' | sed 's/^label="//; s/"$//' >"$tmp/made"
+"$ninja" -C "$build" -t graph programs | grep -o 'label="[^"]*"' | sed 's/^label="//; s/"$//' >"$tmp/made"
 # Every file of the build that the install rules name.
 find "$build" -name cmake_install.cmake -exec cat {} + | grep -o '"[^"]*"' | tr -d '"' |
   grep "^$build/" | grep -v -e '/cmake_install\.cmake$' -e '[$]{' | sed "s|^$build/||" | sort -u >"$tmp/installed"

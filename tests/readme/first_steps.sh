@@ -32,5 +32,19 @@ for page in man1/diskprep.1 man1/setup.1 man1/coprotest.1 man1/pcmachine.1 man5/
   [ -f "$tmp/prefix/share/man/$page" ] || fail "$page not installed"
 done
 
+# The README's table of host options has every option of the programs' help.
+"$tmp/prefix/bin/coprotest" --help >"$tmp/help"
+q='`'
+for option in $(sed -n 's/^  \(-h\|--[a-z][a-z-]*\).*/\1/p' "$tmp/help" | sort -u); do
+  grep -q "^| .*$q$option[$q ]" "$src/README.md" || fail "the README's table of host options lacks $option"
+done
+
+# And every command of pcmachine's help has its line in the README.
+"$tmp/prefix/bin/pcmachine" --help | sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' | sort -u >"$tmp/commands"
+[ -s "$tmp/commands" ] || fail "pcmachine --help lists no commands"
+for command in $(cat "$tmp/commands"); do
+  grep -q "^pcmachine $command " "$src/README.md" || fail "the README has no line of pcmachine $command"
+done
+
 # Every example of the README, on PATH as the install step puts them.
 sh "$src/tests/readme/examples.sh" "$tmp/prefix/bin" "$src/README.md"
