@@ -122,7 +122,10 @@ TEST_P(RunKilled, EndsTheEmulatorAndLeavesNothingBehind) {
     EXPECT_FALSE(lock_free(folder_)) << "the folder's lock is held while the emulator runs";
     ::kill(run->pid(), sig);
     ASSERT_TRUE(within(std::chrono::seconds(60), [&] { return run->exited(); }));
-    EXPECT_TRUE(within(std::chrono::seconds(30), [&] { return dead(emulator); })) << "the emulator runs on";
+    if (!within(std::chrono::seconds(30), [&] { return dead(emulator); })) {
+        ::kill(emulator, SIGKILL);  // a failed case leaves nothing running
+        ADD_FAILURE() << "the emulator runs on";
+    }
     if (sig != SIGKILL) {
         EXPECT_EQ(run->status(), 128 + sig) << testsupport::read_file(dir_.path() / "run.err");
         EXPECT_EQ(scratch_folders(tmp_), std::vector<std::string>{});

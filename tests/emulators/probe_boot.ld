@@ -3,6 +3,6 @@
 OUTPUT_FORMAT(binary)
 SECTIONS {
   . = 0;
-  .text : { *(.text) }
+  .text : { *(.text) *(.data) *(.bss) }
   /DISCARD/ : { *(.note*) *(.comment) *(.eh_frame) }
 }
