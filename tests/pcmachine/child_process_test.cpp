@@ -61,6 +61,20 @@ TEST(Child, KeepsTheDescriptorsItIsGivenAndNoOther) {
     ::close(other);
 }
 
+// What the command sets replaces our own value (the first of two would
+// win), and a name alone takes the variable away.
+TEST(Child, ItsEnvironmentSetsReplacesAndRemoves) {
+    ::setenv("PCMAINT_CHILD_TEST_SET", "ours", 1);
+    ::setenv("PCMAINT_CHILD_TEST_GONE", "ours", 1);
+    ChildCommand c;
+    c.env = {"PCMAINT_CHILD_TEST_SET=its", "PCMAINT_CHILD_TEST_GONE", "PCMAINT_CHILD_TEST_NEW=new"};
+    // The environment as exec gave it, before the shell tidies it.
+    EXPECT_EQ(run_script("tr '\\0' '\\n' < /proc/$$/environ | grep '^PCMAINT_CHILD_TEST_' | sort", c),
+              "PCMAINT_CHILD_TEST_NEW=new\nPCMAINT_CHILD_TEST_SET=its\n");
+    ::unsetenv("PCMAINT_CHILD_TEST_SET");
+    ::unsetenv("PCMAINT_CHILD_TEST_GONE");
+}
+
 TEST(Child, ItsStandardErrorGoesToTheLog) {
     testsupport::TempDir dir;
     Child child(child_command("sh", {"/bin/sh", "-c", "echo to-log >&2; exit 3"}, dir.path() / "log"));

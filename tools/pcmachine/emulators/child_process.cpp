@@ -66,9 +66,17 @@ Child::Child(const ChildCommand& c) : name_(!c.name.empty() || c.argv.empty() ? 
     // safe between fork and exec.
     const fs::path program = c.argv[0].find('/') == std::string::npos ? find_on_path(c.argv[0]) : fs::path(c.argv[0]);
     if (program.empty()) throw EngineError{"cannot start " + c.argv[0] + ": not found on $PATH"};
+    // Ours, less what the command sets or takes away: with two entries of
+    // one name a program would read the first.
+    auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-    for (const std::string& e : c.env) env_strings.push_back(e);
+    for (char** e = environ; *e; ++e) {
+        bool changed = false;
+        for (const std::string& x : c.env) changed = changed || name_of(x) == name_of(*e);
+        if (!changed) env_strings.emplace_back(*e);
+    }
+    for (const std::string& e : c.env)
+        if (e.find('=') != std::string::npos) env_strings.push_back(e);
     std::vector<char*> envp, argv;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);

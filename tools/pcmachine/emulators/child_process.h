@@ -17,7 +17,7 @@ std::filesystem::path find_on_path(const std::string& program);
 struct ChildCommand {
     std::string name;                  // what messages call it; empty: argv[0]
     std::vector<std::string> argv;     // argv[0] is looked up on $PATH
-    std::vector<std::string> env;      // NAME=VALUE added to ours
+    std::vector<std::string> env;      // NAME=VALUE set in place of ours; NAME alone: taken away
     std::filesystem::path directory;   // where it starts; empty: ours
     std::filesystem::path log;         // its standard error, and its output unless `output`; empty: ours
     // Standard input: `input` when given, else ours when `terminal_input`
