@@ -153,6 +153,21 @@ bool Child::wait(std::chrono::milliseconds limit) {
     return true;
 }
 
+int Child::wait_for_end() {
+    while (pid_ >= 0) {
+        check_stop();
+        int wstatus = 0;
+        const pid_t got = ::waitpid(pid_, &wstatus, 0);
+        if (got == pid_) {
+            status_ = status_of(wstatus);
+            pid_ = -1;
+        } else if (got < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    return status_;
+}
+
 void Child::stop() {
     if (pid_ < 0) return;
     const pid_t target = own_group_ ? -pid_ : pid_;

@@ -53,6 +53,9 @@ public:
     // Waits up to `limit` for it to end; false when it still runs. Throws
     // Stopped when a stop signal came meanwhile.
     bool wait(std::chrono::milliseconds limit);
+    // Waits for it to end, however long; its exit status. Throws Stopped
+    // when a stop signal came meanwhile.
+    int wait_for_end();
     // Ends it, and every process of its group.
     void stop();
 
