@@ -14,18 +14,22 @@ struct Known {
     std::string_view reason;
 };
 
+// Functions the virtual AT does not offer: the programs never call them.
+constexpr std::string_view at_controller = "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only";
+constexpr std::string_view at_keyboard = "the virtual AT's keyboard offers function 00h only";
+
 constexpr std::array known{
     Known{"*", "int11.", "the virtual AT keeps no equipment word: the programs never ask for it"},
     Known{"*", "int12.", "the virtual AT keeps no memory size: the programs never ask for it"},
     Known{"*", "psp.", "the virtual AT runs the programs without a PSP: they read only the command tail"},
-    Known{"*", "int13.03.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
-    Known{"*", "int13.04.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
-    Known{"*", "int13.0C.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
-    Known{"*", "int13.10.", "the virtual AT's AT controller offers 00h, 01h, 02h, 05h, 08h and 11h only"},
-    Known{"*", "int16.01.", "the virtual AT's keyboard offers function 00h only"},
-    Known{"*", "int16.05.", "the virtual AT's keyboard offers function 00h only"},
-    Known{"*", "int16.10.", "the virtual AT's keyboard offers function 00h only"},
-    Known{"*", "int16.11.", "the virtual AT's keyboard offers function 00h only"},
+    Known{"*", "int13.03.", at_controller},
+    Known{"*", "int13.04.", at_controller},
+    Known{"*", "int13.0C.", at_controller},
+    Known{"*", "int13.10.", at_controller},
+    Known{"*", "int16.01.", at_keyboard},
+    Known{"*", "int16.05.", at_keyboard},
+    Known{"*", "int16.10.", at_keyboard},
+    Known{"*", "int16.11.", at_keyboard},
     Known{"*", "int10.0E.", "the virtual AT's video offers 00h, 02h, 03h, 06h, 08h, 09h, 0Ah and 0Fh only"},
     Known{"*", "int21.06.none", "the virtual AT's DOS gives 06h's answer in AL alone, no zero flag"},
     Known{"qemu", "system.rom-byte",
