@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/disk_files.h"
+#include "machine/file_io.h"
 
 namespace pcmachine {
 
@@ -26,19 +27,10 @@ bool copy_sparse(int in, int out, uint64_t size) {
         off_t hole = ::lseek(in, off_t(at), SEEK_HOLE);
         const uint64_t end = hole > data ? std::min(uint64_t(hole), size) : size;
         while (at < end) {
-            const size_t n = size_t(std::min<uint64_t>(buf.size(), end - at));
-            ssize_t got = ::pread(in, buf.data(), n, off_t(at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            if (!machine::all_zero(buf.data(), size_t(got))) {
-                for (ssize_t done = 0; done < got;) {
-                    ssize_t put = ::pwrite(out, buf.data() + done, size_t(got - done), off_t(at) + done);
-                    if (put < 0 && errno == EINTR) continue;
-                    if (put <= 0) return false;
-                    done += put;
-                }
-            }
-            at += uint64_t(got);
+            const size_t got = machine::read_at(in, at, buf.data(), size_t(std::min<uint64_t>(buf.size(), end - at)));
+            if (got == 0) return false;
+            if (!machine::all_zero(buf.data(), got) && !machine::write_all_at(out, at, buf.data(), got)) return false;
+            at += got;
         }
     }
     return ::ftruncate(out, off_t(size)) == 0;
