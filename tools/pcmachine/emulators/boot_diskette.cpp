@@ -46,8 +46,9 @@ public:
             link->set_run_limit(std::chrono::steady_clock::now() + scripted_run_limit(),
                                 limit_text(scripted_run_limit()));
             std::array<uint8_t, 64> at_restart{};
-            host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart, cmos_writes(run));
-            if (run.cmos_back && cmos_read_back()) {
+            host::RunResult result = run_boot_script(*link, file, run.tail, items, step_limit, &at_restart,
+                                                     cmos_in_a_file() ? CmosWrites{} : cmos_writes(run));
+            if (run.cmos_back && !cmos_in_a_file()) {
                 if (result.reason == machine::EndReason::restart) {
                     run.cmos_back(at_restart);
                 } else {
@@ -68,12 +69,11 @@ public:
 
 protected:
     virtual std::string program_name() const = 0;
-    // Whether a --write run reads the CMOS back over COM1 at its end, for
-    // an emulator that keeps it in no file.
-    virtual bool cmos_read_back() const { return false; }
+    // Whether the emulator loads its CMOS from a file (Bochs). One that
+    // keeps it in no file (QEMU) gets the folder's registers from the
+    // diskette at the start, and a --write run reads them back at its end.
+    virtual bool cmos_in_a_file() const { return true; }
     virtual std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) = 0;
-    // The folder's registers that the diskette writes into the machine's CMOS.
-    virtual CmosWrites cmos_writes(const EngineStart&) const { return {}; }
     // After the emulator stopped: what it printed, where the folder keeps it.
     virtual void finish(const EngineStart&, const EmulatorFiles&) {}
 
@@ -110,6 +110,14 @@ protected:
                                 (status > 128 ? "signal " + std::to_string(status - 128)
                                               : "exit status " + std::to_string(status)),
                             log_tail(command.log, 10)};
+    }
+
+    // The folder's registers that the diskette may write into the machine's CMOS.
+    static CmosWrites cmos_writes(const EngineStart& run) {
+        CmosWrites writes;
+        for (uint8_t reg = 0; reg < bootlink::cmos_registers; ++reg)
+            if (bootlink::cmos_writable(reg)) writes.emplace_back(reg, run.cmos[reg]);
+        return writes;
     }
 
     static void need(const std::string& program) {
@@ -152,17 +160,10 @@ public:
 
 protected:
     std::string program_name() const override { return qemu_program; }
-    bool cmos_read_back() const override { return true; }
+    bool cmos_in_a_file() const override { return false; }
     std::unique_ptr<BootLink> start(const EngineStart& run, const EmulatorFiles& files, const fs::path& log) override {
         return std::make_unique<BootLink>(
             headless(run, qemu_boot_command(*run.config, run.cmos, files, run.clock, true), log));
-    }
-    // QEMU loads no CMOS image: the diskette writes the folder's registers.
-    CmosWrites cmos_writes(const EngineStart& run) const override {
-        CmosWrites writes;
-        for (uint8_t reg = 0; reg < bootlink::cmos_registers; ++reg)
-            if (bootlink::cmos_writable(reg)) writes.emplace_back(reg, run.cmos[reg]);
-        return writes;
     }
 };
 
