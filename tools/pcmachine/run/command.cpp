@@ -118,9 +118,8 @@ struct KeysFileRefused {
     std::string line;
 };
 
-std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bool& stdin_mode) {
+std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine) {
     std::vector<host::KeyItem> items;
-    stdin_mode = false;
     if (o.keys) {
         items = host::parse_keys(*o.keys);
     } else if (o.keys_file) {
@@ -131,7 +130,6 @@ std::vector<host::KeyItem> keys_of(const RunOptions& o, const Engine& engine, bo
     } else {
         // Standard input as keys, as the programs take it; read whole, as
         // the engine takes its script before the program starts.
-        stdin_mode = true;
         size_t taken = 0;
         host::ByteKeys bytes([&taken] {
             unsigned char b;
@@ -221,10 +219,9 @@ int run_command(const Args& args) {
 
     const bool for_person = !o.keys && !o.keys_file && ::isatty(0);
     std::vector<host::KeyItem> items;
-    bool stdin_mode = false;
     if (!for_person) {
         try {
-            items = keys_of(o, *engine, stdin_mode);
+            items = keys_of(o, *engine);
         } catch (const host::UsageError& e) {
             const bool key_name = e.message.starts_with("unknown key name");
             throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
