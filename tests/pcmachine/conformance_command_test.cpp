@@ -1,6 +1,11 @@
 // pcmachine conformance as its users run it on the virtual AT: the report
 // in its three forms, --expect against a kept report, and the errors.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -115,6 +120,31 @@ TEST(PcmachineConformance, AnEngineNotInstalledIsNamed) {
               "pcmachine: bochs is not installed: no bochs column\n"
               "pcmachine: dosbox is not installed: no dosbox column\n");
     EXPECT_EQ(lines(r.out).at(0), "probe                 the AT");
+}
+
+}  // namespace
+
+namespace {
+
+// Its scratch folder holds a copy of the folder for each engine: one left
+// by a killed run (its owner file locked by nobody) goes at the next run,
+// one whose owner still lives stays, and so does the run's own.
+TEST(PcmachineConformance, TheScratchFolderOfAKilledRunGoesAtTheNext) {
+    testsupport::TempDir tmp;
+    const std::filesystem::path left = tmp.path() / "pcmachine-conformance-left", alive = tmp.path() / "pcmachine-conformance-alive";
+    for (const auto& dir : {left, alive}) {
+        std::filesystem::create_directories(dir / "machine");
+        testsupport::write_file(dir / ".owner", "");
+    }
+    const int held = ::open((alive / ".owner").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const ProcessResult r = run_process(built_file("tools/pcmachine/pcmachine"), {"conformance"}, "", {{"TMPDIR", tmp.str()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(alive));
+    ::close(held);
+    std::filesystem::remove_all(alive);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 }  // namespace

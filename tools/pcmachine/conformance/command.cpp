@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "folder/escaped.h"
@@ -20,6 +21,7 @@
 #include "tools/pcmachine/dos_files.h"
 #include "tools/pcmachine/emulators/child_process.h"
 #include "tools/pcmachine/emulators/emulator_args.h"
+#include "tools/pcmachine/emulators/run_files.h"
 #include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine {
@@ -83,27 +85,13 @@ Options parse(const Args& args) {
     return o;
 }
 
-// A scratch folder that goes again at the end of the command.
-class Scratch {
-public:
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pcmachine-conformance-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+// The command's scratch folder, which the next one removes should this
+// one be killed; a failure to make it ends the command as a folder error.
+ScratchDir scratch_folder() try {
+    return ScratchDir("conformance");
+} catch (const EngineError& e) {
+    throw std::runtime_error(e.message);
+}
 
 std::string rendered(const Report& report, const std::string& format) {
     if (format == "markdown") return render_markdown(report);
@@ -180,12 +168,13 @@ int conformance_command(const Args& args) {
         if (!before) return status;
     }
     const bool progress = ::isatty(2);
-    Scratch scratch;
+    const ScratchDir scratch = scratch_folder();
     fs::path dir;
     std::optional<folder::FolderLock> lock;
+    machine::MachineConfig config;
     if (o.dir) {
         dir = *o.dir;
-        machine::MachineConfig config = folder::load_folder(dir);
+        config = folder::load_folder(dir);
         if (o.output) refuse_own_file(config, *o.output, "the output");
         // Only read, and copied for each run: the lock file it made goes
         // again at the end; the temporaries of killed runs go now.
@@ -194,8 +183,8 @@ int conformance_command(const Args& args) {
     } else {
         dir = scratch.path() / "machine";
         make_probe_folder(dir);
+        config = folder::load_folder(dir);
     }
-    const machine::MachineConfig config = folder::load_folder(dir);
     // The folder made here keeps a clock of its own, so its report is the
     // same on every day.
     const std::chrono::sys_seconds clock = o.dir ? folder_clock(config) : default_clock;

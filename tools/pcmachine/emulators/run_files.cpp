@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* scratch_prefix = "pcmachine-run-";
 constexpr const char* owner_name = ".owner";          // locked by the run as long as it lives
 constexpr const char* outside_name = "made-outside";  // the files noted by note_made_outside
 
@@ -42,7 +41,7 @@ bool abandoned(const fs::path& dir) {
     return free;
 }
 
-void remove_abandoned(const fs::path& base) {
+void remove_abandoned(const fs::path& base, const std::string& scratch_prefix) {
     std::error_code ec;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dir = it->path();
@@ -55,10 +54,11 @@ void remove_abandoned(const fs::path& base) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(std::string_view kind) {
     const fs::path base = temporary_folder();
-    remove_abandoned(base);
-    std::string pattern = (base / (std::string(scratch_prefix) + "XXXXXX")).string();
+    const std::string prefix = "pcmachine-" + std::string(kind) + "-";
+    remove_abandoned(base, prefix);
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw EngineError{"cannot make a scratch folder: " + std::string(std::strerror(errno))};
     path_ = pattern;
     // Locked under another name first, so that no other run's cleaning

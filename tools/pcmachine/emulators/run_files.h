@@ -6,18 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/pcmachine/emulators/engine.h"
 
 namespace pcmachine {
 
-// $TMPDIR/pcmachine-run-XXXXXX, with a lock file that the run (and its
-// emulator) holds. Made after removing the scratch folders whose lock
-// nobody holds: those of killed runs.
+// $TMPDIR/pcmachine-KIND-XXXXXX, with a lock file that the command (and
+// its emulator) holds. Made after removing the scratch folders of that
+// kind whose lock nobody holds: those of killed commands.
 class ScratchDir {
 public:
-    ScratchDir();  // throws EngineError
+    explicit ScratchDir(std::string_view kind = "run");  // throws EngineError
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
