@@ -13,7 +13,7 @@ namespace probe {
 // catalogue), for a machine where one of its probes never came back.
 enum class Part : uint8_t { main, ctrl_c, ctrl_break, break_at_read, exit, restart };
 inline constexpr const char* part_tails[] = {"", "ctrl-c", "ctrl-break", "break-at-read", "exit", "restart"};
-inline constexpr int part_count = 6;
+inline constexpr int part_count = int(sizeof part_tails / sizeof part_tails[0]);
 inline constexpr const char* from_tail = "from ";
 
 struct Entry {

@@ -3,6 +3,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/encodings.h"
 #include "platform/fpu.h"
 #include "platform/ports.h"
 #include "probe/catalogue.h"
@@ -52,8 +53,7 @@ Regs disk(uint8_t ah, uint8_t al, uint16_t cylinder, uint8_t head, uint8_t secto
     Regs r;
     r.ah = ah;
     r.al = al;
-    r.ch = uint8_t(cylinder);
-    r.cl = uint8_t((cylinder >> 2 & 0xC0) | sector);
+    r.set_cx(uint16_t(platform::disk::pack_cylinder(cylinder) | sector));
     r.dh = head;
     r.dl = drive;
     const uint16_t cx = r.cx(), dx = r.dx();
@@ -112,10 +112,10 @@ void parameters(Record& rec, uint8_t which) {
     cx_dx_kept = true;
     status(rec, r);
     rec.hex("cx", r.cx(), 4).hex("dx", r.dx(), 4);
-    if (which == 0x80 && !r.cf && (r.cl & 0x3F) != 0) {
+    if (which == 0x80 && !r.cf && platform::disk::sector_of(r.cx()) != 0) {
         drive_c.known = true;
-        drive_c.last = uint16_t(r.ch | (r.cl & 0xC0) << 2);
-        drive_c.sectors = r.cl & 0x3F;
+        drive_c.last = platform::disk::cylinder_of(r.cx());
+        drive_c.sectors = platform::disk::sector_of(r.cx());
     }
 }
 void parameters_c(Record& rec) { parameters(rec, 0x80); }
@@ -133,7 +133,7 @@ void read_d(Record& rec) { read_first(rec, 0x81); }
 void read_past(Record& rec) {
     if (!need_drive(rec)) return;
     const uint16_t past = uint16_t(drive_c.last + 2);
-    if (past > 1023) {
+    if (past > platform::disk::max_cylinder) {
         rec.word("cylinder", "beyond-cx");
         return;
     }
@@ -178,7 +178,7 @@ void bad_flag(Record& rec) {
 void seek(Record& rec, uint16_t extra) {
     if (!need_drive(rec)) return;
     const uint16_t cylinder = uint16_t(drive_c.last + extra);
-    if (cylinder > 1023) {
+    if (cylinder > platform::disk::max_cylinder) {
         rec.word("cylinder", "beyond-cx");
         return;
     }
@@ -191,11 +191,10 @@ void recalibrate(Record& rec) { status(rec, disk(0x11, 0, 0, 0, 0)); }
 
 // ---- clock and CMOS
 
-bool bcd(uint8_t v) { return (v >> 4) < 10 && (v & 0xF) < 10; }
-
 void read_time(Record& rec) {
     const Regs r = call(platform::int1a, 0x02);
-    rec.hex("cf", r.cf, 1).word("bcd", bcd(r.ch) && bcd(r.cl) && bcd(r.dh) ? "yes" : "no");
+    const bool bcd = platform::is_bcd(r.ch) && platform::is_bcd(r.cl) && platform::is_bcd(r.dh);
+    rec.hex("cf", r.cf, 1).word("bcd", bcd ? "yes" : "no");
 }
 
 void read_date(Record& rec) {
@@ -274,16 +273,9 @@ void fpu_words(Record& rec) {
 
 // ---- printer
 
-Regs printer(uint8_t ah, uint8_t al = 0) {
-    Regs r;
-    r.ah = ah;
-    r.al = al;
-    platform::int17(r);
-    return r;
-}
-void printer_init(Record& rec) { rec.hex("ah", printer(0x01).ah, 2); }
-void printer_status(Record& rec) { rec.hex("ah", printer(0x02).ah, 2); }
-void printer_byte(Record& rec) { rec.hex("ah", printer(0x00, 'A').ah, 2); }
+void printer_init(Record& rec) { rec.hex("ah", call(platform::int17, 0x01).ah, 2); }
+void printer_status(Record& rec) { rec.hex("ah", call(platform::int17, 0x02).ah, 2); }
+void printer_byte(Record& rec) { rec.hex("ah", call(platform::int17, 0x00, 'A').ah, 2); }
 
 // ---- keyboard
 
@@ -480,9 +472,7 @@ std::string_view trimmed(std::string_view tail) {
 // "from N": the first part from entry N on; -1 when the tail is not that.
 int from_entry(std::string_view tail) {
     const std::string_view head(from_tail);
-    if (tail.size() <= head.size()) return -1;
-    for (size_t i = 0; i < head.size(); ++i)
-        if (tail[i] != head[i]) return -1;
+    if (tail.size() <= head.size() || !tail.starts_with(head)) return -1;
     int n = 0;
     for (size_t i = head.size(); i < tail.size(); ++i) {
         const char c = tail[i];

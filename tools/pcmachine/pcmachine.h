@@ -21,6 +21,7 @@ inline constexpr int exit_cannot_create = 73;  // an output file that cannot be 
 inline constexpr int exit_refused = 65;        // a file to take in that does not pass the check
 inline constexpr int exit_no_input = 66;       // a file to read that is not there
 inline constexpr int exit_unavailable = 69;    // a file of the DOS build or an emulator that is missing
+inline constexpr int exit_software = 70;       // a run on an emulator failed on the way
 
 // What a usage line points to: nothing where it says what is wanted itself.
 enum class UsageHint { none, commands, keys };

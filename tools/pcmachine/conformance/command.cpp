@@ -3,8 +3,6 @@
 // differently from the AT, as text, Markdown or JSON.
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -32,8 +30,6 @@ namespace fs = std::filesystem;
 using namespace conformance;
 
 constexpr int exit_changed = 1;    // --expect: an answer changed
-constexpr int exit_no_input = 66;  // the --expect file cannot be read
-constexpr int exit_software = 70;  // the probe did not run to its end on an engine
 
 struct Options {
     std::optional<fs::path> dir;
@@ -191,15 +187,17 @@ int conformance_command(const Args& args) {
 
     const std::optional<std::vector<std::string>> names = engines_to_run(o);
     if (!names) return exit_unavailable;
+    const DosFiles dos = dos_files();
     EngineSetup setup;
     setup.pcmachine = fs::read_symlink("/proc/self/exe");
-    setup.dos_dir = dos_files().dir;
+    setup.dos_dir = dos.dir;
     setup.clock = clock_text(clock);
-    for (const fs::path& need : {setup.dos_dir / "pcmaint-probe.img", setup.dos_dir / "test" / "PROBE.COM"})
-        if (!names->empty() && !fs::exists(need)) {
-            std::cerr << "pcmachine: " << missing_dos_file(dos_files(), need) << "\n";
-            return exit_unavailable;
-        }
+    if (!names->empty())
+        for (const fs::path& need : {setup.dos_dir / "pcmaint-probe.img", setup.dos_dir / "test" / "PROBE.COM"})
+            if (!fs::exists(need)) {
+                std::cerr << "pcmachine: " << missing_dos_file(dos, need) << "\n";
+                return exit_unavailable;
+            }
 
     std::mutex said;
     auto tell = [&](const std::string& where, const std::string& what) {

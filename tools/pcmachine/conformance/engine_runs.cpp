@@ -4,10 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "folder/folder.h"
 #include "tools/pcmachine/conformance/json.h"
+#include "tools/pcmachine/conformance/runs.h"
 #include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/emulator_args.h"
 #include "tools/pcmachine/emulators/engine.h"
+#include "tools/pcmachine/pcmachine.h"
 
 namespace pcmachine::conformance {
 
@@ -27,8 +29,8 @@ std::string text_of(const fs::path& file) {
 }
 
 // The snapshot lines of `run --screen`: each one's 25 rows.
-std::vector<std::array<std::string, 25>> screens_of(const fs::path& file) {
-    std::vector<std::array<std::string, 25>> out;
+std::vector<Screen> screens_of(const fs::path& file) {
+    std::vector<Screen> out;
     std::istringstream lines(text_of(file));
     std::string line;
     while (std::getline(lines, line)) {
@@ -37,7 +39,7 @@ std::vector<std::array<std::string, 25>> screens_of(const fs::path& file) {
         const JsonValue* rows = v.member("rows");
         if (!rows || rows->kind != JsonValue::Kind::array || rows->items.size() != 25)
             throw JsonError{"a snapshot line without its 25 rows"};
-        std::array<std::string, 25> screen;
+        Screen screen;
         for (size_t r = 0; r < 25; ++r) screen[r] = rows->items[r].text;
         out.push_back(screen);
     }
@@ -47,7 +49,7 @@ std::vector<std::array<std::string, 25>> screens_of(const fs::path& file) {
 }  // namespace
 
 std::string emulator_program(const std::string& engine) {
-    return engine == "qemu" ? "qemu-system-i386" : engine;
+    return engine == "qemu" ? qemu_program : engine;
 }
 
 EngineOutcome run_on_engine(const std::string& engine, const fs::path& folder_dir, const EngineSetup& setup,
@@ -59,8 +61,7 @@ EngineOutcome run_on_engine(const std::string& engine, const fs::path& folder_di
     fs::create_symlink(setup.dos_dir / "pcmaint-probe.img", dos / "pcmaint-boot.img");
     fs::create_symlink(setup.dos_dir / "test" / "PROBE.COM", dos / "test" / "COPROTST.COM");
     const fs::path copy = work / "machine";
-    fs::copy(folder_dir, copy, fs::copy_options::recursive);
-    fs::remove(copy / folder::lock_file_name);
+    copy_folder(folder_dir, copy);
 
     int count = 0;
     outcome.answers = run_catalogue(
@@ -89,7 +90,8 @@ EngineOutcome run_on_engine(const std::string& engine, const fs::path& folder_di
             }
             const std::string said = text_of(log);
             // Its own statuses for a run that did not happen or went wrong.
-            if (run.exit_status == 64 || run.exit_status == 69 || run.exit_status == 70 || run.exit_status == 78) {
+            if (run.exit_status == exit_usage || run.exit_status == exit_unavailable || run.exit_status == exit_software ||
+                run.exit_status == exit_folder) {
                 run.failure = "pcmachine run ended " + std::to_string(run.exit_status) + ": " + said;
                 return run;
             }

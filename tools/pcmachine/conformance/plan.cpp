@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/exit_status.h"
+
 namespace pcmachine::conformance {
 
 std::string part_keys(probe::Part part, int first) {
@@ -43,7 +45,7 @@ int first_unanswered(int i, const Answers& answers) {
 
 }  // namespace
 
-void read_page(const std::array<std::string, 25>& rows, Answers& answers) {
+void read_page(const Screen& rows, Answers& answers) {
     for (int r = 0; r < probe::page_rows; ++r) {
         const std::string line = trimmed(rows[size_t(r)]);
         if (line.empty()) continue;
@@ -58,8 +60,8 @@ std::string ending_answer(int exit_status, bool restarted, const std::string& sc
     for (char& c : shown)
         if (c == ' ') c = '_';
     const std::string end = restarted             ? "restart"
-                            : exit_status == 130 ? "break"
-                            : exit_status == 124 ? "keys-ran-out"
+                            : exit_status == host::exit_break ? "break"
+                            : exit_status == host::exit_keys_exhausted ? "keys-ran-out"
                                                  : "exit-" + std::to_string(exit_status);
     return "end=" + end + (shown.empty() ? "" : " row=" + shown);
 }

@@ -20,9 +20,12 @@ std::string part_keys(probe::Part part, int first = 0);
 // the name ("ah=00 cf=0").
 using Answers = std::map<std::string, std::string>;
 
+// A screen's 25 rows as the snapshots give them.
+using Screen = std::array<std::string, 25>;
+
 // The records on a page: rows 0-19 that hold text, up to the first blank
 // of each as the probe's name.
-void read_page(const std::array<std::string, 25>& rows, Answers& answers);
+void read_page(const Screen& rows, Answers& answers);
 
 // The answer of a probe that ended the run, or did not come back: how the
 // run ended ("break" for exit status 130, "restart", "keys-ran-out" for
@@ -36,7 +39,6 @@ std::string ending_answer(int exit_status, bool restarted, const std::string& sc
 void name_today(Answers& answers, int year, unsigned month, unsigned day);
 
 // What a run of the probe gave.
-using Screen = std::array<std::string, 25>;
 struct PartRun {
     std::vector<Screen> screens;  // the snapshots, the final screen last
     int exit_status = 0;

@@ -9,10 +9,14 @@ namespace pcmachine::conformance {
 
 namespace fs = std::filesystem;
 
-Answers run_on_at(const fs::path& folder_dir, std::chrono::sys_seconds clock, const fs::path& scratch) {
-    const fs::path copy = scratch / "at";
+void copy_folder(const fs::path& folder_dir, const fs::path& copy) {
     fs::copy(folder_dir, copy, fs::copy_options::recursive);
     fs::remove(copy / folder::lock_file_name);
+}
+
+Answers run_on_at(const fs::path& folder_dir, std::chrono::sys_seconds clock, const fs::path& scratch) {
+    const fs::path copy = scratch / "at";
+    copy_folder(folder_dir, copy);
     std::string failure;
     return run_catalogue(
         [&](const std::string& tail, const std::string& keys) {

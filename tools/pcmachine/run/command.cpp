@@ -36,8 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_software = 70;  // the run failed on the way: the engine ended early, a limit passed
-
 struct RunOptions {
     fs::path dir;
     std::string engine;
