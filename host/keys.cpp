@@ -96,7 +96,7 @@ KeyItem parse_name(std::string_view inside) {
         item.printer = *parsed;
         return item;
     }
-    refuse("unknown key name <" + std::string(inside) + "> in the keys");
+    throw UsageError{"unknown key name <" + std::string(inside) + "> in the keys", true};
 }
 
 }  // namespace

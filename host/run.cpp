@@ -1,8 +1,6 @@
 #include "host/run.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,8 +150,7 @@ int run(const ProgramInfo& program, const std::vector<std::string_view>& args) {
         if (options.keys) keys = parse_keys(*options.keys);
     } catch (const UsageError& e) {
         // The help lists the key names.
-        const bool key_name = e.message.starts_with("unknown key name");
-        refuse(name, key_name ? e.message + " (" + std::string(name) + " --help lists the key names)" : e.message);
+        refuse(name, e.names_a_key ? e.message + " (" + std::string(name) + " --help lists the key names)" : e.message);
         return exit_usage;
     }
     const bool stdin_mode = !options.keys && !terminal_available();

@@ -8,6 +8,7 @@ namespace host {
 // and the like; the message is the line that refuses it.
 struct UsageError {
     std::string message;
+    bool names_a_key = false;  // an unknown key name: the key table is the help
 };
 
 }  // namespace host

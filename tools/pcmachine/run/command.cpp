@@ -221,8 +221,7 @@ int run_command(const Args& args) {
         try {
             items = keys_of(o, *engine);
         } catch (const host::UsageError& e) {
-            const bool key_name = e.message.starts_with("unknown key name");
-            throw Usage{e.message, key_name ? UsageHint::keys : UsageHint::none};
+            throw Usage{e.message, e.names_a_key ? UsageHint::keys : UsageHint::none};
         } catch (const KeysFileRefused& e) {
             std::cerr << "pcmachine: " << folder::escaped(e.line) << "\n";
             return exit_no_input;
