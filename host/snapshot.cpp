@@ -89,10 +89,7 @@ std::string screen_text(const Snapshot& snap) {
 Snapshot in_ascii(Snapshot snap) {
     for (size_t r = 0; r < snap.rows.size(); ++r) {
         std::string row;
-        for (char ch : snap.raw_rows[r]) {
-            const auto c = static_cast<unsigned char>(ch);
-            row += c >= 0x20 && c < 0x7F ? char(c) : c == 0 ? ' ' : '?';
-        }
+        for (char ch : snap.raw_rows[r]) row += ascii_shown(static_cast<uint8_t>(ch));
         snap.rows[r] = row;
     }
     return snap;

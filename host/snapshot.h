@@ -19,7 +19,7 @@ struct Snapshot {
     int cursor_row = 0, cursor_col = 0;
     int mode = 3;
     std::string to_json() const;
-    // Row text with the raw cell bytes (no glyph mapping), for tests.
+    // Row text with the raw cell bytes (no glyph mapping).
     std::array<std::string, 25> raw_rows;
 };
 

@@ -25,6 +25,7 @@
 #include "host/terminal_attrs.h"
 #include "host/terminal_beat.h"
 #include "host/terminal_keys.h"
+#include "machine/file_io.h"
 #include "machine/keyboard.h"
 #include "machine/printer.h"
 #include "machine/video.h"
@@ -382,7 +383,7 @@ private:
                 else if (session_.utf8())
                     addstr(cp437_glyph(c.ch));
                 else
-                    addch(c.ch == 0 ? ' ' : '?');
+                    addch(chtype(ascii_shown(c.ch)));
             }
         }
         attrset(A_NORMAL);
@@ -499,12 +500,7 @@ void leave_screen_in_terminal(const std::string& text) {
     if (text.empty()) return;
     int fd = isatty(1) ? 1 : ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return;
-    for (size_t at = 0; at < text.size();) {
-        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += size_t(n);
-    }
+    machine::write_all(fd, text.data(), text.size());  // a terminal gone meanwhile takes nothing
     if (fd != 1) ::close(fd);
 }
 
