@@ -17,15 +17,11 @@ public:
 
     // `ds_dx` is the 0Ah buffer (capacity, count, characters, CR).
     void int21(platform::Regs& r, uint8_t* ds_dx) {
-        if (r.ah != 0x02) {
-            call(r, ds_dx);
-            return;
-        }
         // Display output is most of what programs ask of DOS, and most of it
         // is this: nothing typed that the break check could find, and a
         // character that takes the next cell of its row. Nothing can come
         // between its trace line's start and end, so the line is made whole.
-        if (io_.keyboard.nothing_waiting() && rules_.put_in_row(r.dl)) {
+        if (r.ah == 0x02 && io_.keyboard.nothing_waiting() && rules_.put_in_row(r.dl)) {
             r.al = r.dl;
             if (trace_.on(Device::dos)) trace_output(r);
             return;
