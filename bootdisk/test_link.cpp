@@ -22,9 +22,7 @@ void put_number(int n) {
     } while (n > 0);
     while (count > 0) serial_put(uint8_t(digits[--count]));
 }
-}  // namespace
 
-namespace {
 char start_choice = 0;
 char start_tail[longest_tail + 1];
 
@@ -102,8 +100,7 @@ void link_screen() {
 // The 64 registers as the BIOS and the programs left them (bit 7 of the
 // index, the NMI mask, stays clear).
 void link_cmos() {
-    serial_text(word_cmos);
-    serial_put(line_end);
+    link_event(word_cmos);
     for (uint8_t reg = 0; reg < cmos_registers; ++reg) {
         outb(cmos_index, reg);
         serial_put(inb(cmos_data));
@@ -112,8 +109,7 @@ void link_cmos() {
 
 LinkKey link_key() {
     for (;;) {
-        serial_text(word_key);
-        serial_put(line_end);
+        link_event(word_key);
         uint8_t kind = 0, ascii = 0, scan = 0;
         serial_get(kind);
         serial_get(ascii);
