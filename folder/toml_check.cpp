@@ -76,14 +76,16 @@ std::optional<TomlFault> toml_parser_hazard(std::string_view text) {
         case In::multi_basic:
             if (c == '\\') {
                 size_t j = i + 1;
-                if (j < text.size() && (blank(text[j]) || text[j] == '\r' || text[j] == '\n'))
-                    while (j < text.size() && (blank(text[j]) || text[j] == '\r' || text[j] == '\n')) ++j;
+                while (j < text.size() && (blank(text[j]) || text[j] == '\r' || text[j] == '\n')) ++j;
                 if (j < text.size() && !ascii(text[j]))
                     return fault(i, "a non-ASCII character after a backslash in a multi-line string");
                 if (j == i + 1) ++i;  // an escaped character: a quote there ends nothing
-            } else if (c == '"' && run_of(text, i, '"') >= 3) {
-                i += run_of(text, i, '"') - 1;  // up to two quotes before the closing three belong to the text
-                in = In::plain;
+            } else if (c == '"') {
+                const size_t quotes = run_of(text, i, '"');
+                if (quotes >= 3) {
+                    i += quotes - 1;  // up to two quotes before the closing three belong to the text
+                    in = In::plain;
+                }
             }
             break;
         case In::multi_literal:
