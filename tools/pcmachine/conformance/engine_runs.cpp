@@ -48,10 +48,6 @@ std::vector<Screen> screens_of(const fs::path& file) {
 
 }  // namespace
 
-std::string emulator_program(const std::string& engine) {
-    return engine == "qemu" ? qemu_program : engine;
-}
-
 EngineOutcome run_on_engine(const std::string& engine, const fs::path& folder_dir, const EngineSetup& setup,
                             const fs::path& scratch, const std::function<void(const std::string&)>& progress) {
     EngineOutcome outcome;

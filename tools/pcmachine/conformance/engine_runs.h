@@ -23,9 +23,6 @@ struct EngineOutcome {
     int stopped = 0;      // the stop signal that ended it, or 0
 };
 
-// The emulator's program for an engine's name, as it is looked up on $PATH.
-std::string emulator_program(const std::string& engine);
-
 // Every part in turn on `engine`, over a copy of the folder in `scratch`;
 // `progress` hears of each part as it starts. Throws Stopped when a stop
 // signal came.

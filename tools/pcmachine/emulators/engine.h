@@ -93,4 +93,7 @@ std::unique_ptr<Engine> make_engine(const std::string& name);
 // The names of the engines, for the help and usage lines.
 std::string engine_names();
 
+// The emulator's program for an engine's name, as it is looked up on $PATH.
+std::string emulator_program(const std::string& engine);
+
 }  // namespace pcmachine

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "tools/pcmachine/emulators/emulator_args.h"
+
 namespace pcmachine {
 
 std::unique_ptr<Engine> make_dosbox_engine();
@@ -17,6 +19,8 @@ std::unique_ptr<Engine> make_engine(const std::string& name) {
 }
 
 std::string engine_names() { return "dosbox, qemu, bochs"; }
+
+std::string emulator_program(const std::string& engine) { return engine == "qemu" ? qemu_program : engine; }
 
 std::chrono::seconds scripted_run_limit() {
     const char* text = std::getenv("PCMAINT_RUN_LIMIT");
