@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "host/keys.h"
 #include "tests/support/dos_console_answers.h"
@@ -51,7 +49,7 @@ std::map<std::string, std::string> qemu_answers() {
 TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 is not installed";
     const auto got = qemu_answers();
-    const std::pair<const char*, const char*> expected[] = {
+    const testsupport::ProbeAnswer expected[] = {
         // The PSP: the top of the 640 KB QEMU's BIOS reports, in paragraphs.
         {"psp.02h", "w=9FC0"},
         // INT 16h in the test mode: 00h and 10h read a key, 01h and 11h
@@ -64,13 +62,8 @@ TEST(DosLayer, EachFunctionAnswersAsTheVirtualAtsConsole) {
         {"int21.06.output", "al=59 cursor=1601 cell=0759"},
         {"int21.06.none", "al=00 zf=1"},
     };
-    auto expect = [&](const char* probe, const char* answer) {
-        const auto it = got.find(probe);
-        ASSERT_NE(it, got.end()) << probe;
-        EXPECT_EQ(it->second, answer) << probe;
-    };
-    for (const auto& [probe, answer] : expected) expect(probe, answer);
-    for (const auto& [probe, answer] : testsupport::dos_console_answers) expect(probe, answer);
+    testsupport::expect_answers(got, expected);
+    testsupport::expect_answers(got, testsupport::dos_console_answers);
 }
 
 // On a person's run the keys are the BIOS's: Ctrl-Break leaves its zero

@@ -11,6 +11,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_P(HostileGuest, IsNotBelieved) {
     testsupport::TempDir dir;
     const fs::path bin = dir.path() / "bin";
     fs::create_directory(bin);
-    const fs::path fake = bin / (std::string(c.engine) == "qemu" ? "qemu-system-i386" : c.engine);
+    const fs::path fake = bin / pcmachine::emulator_program(c.engine);
     testsupport::write_file(fake, "#!/bin/sh\n" + c.script + "\n");
     fs::permissions(fake, fs::perms::owner_all);
     const std::string folder = dir.str() + "/pc";

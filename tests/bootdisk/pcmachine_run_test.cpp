@@ -7,6 +7,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace {
 
@@ -16,14 +17,12 @@ using testsupport::ProcessResult;
 using testsupport::read_file;
 using testsupport::run_process;
 
-bool installed(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testsupport::installed;
 
 class PcmachineRunBootDiskette : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        const std::string emulator = GetParam() == "qemu" ? "qemu-system-i386" : "bochs";
+        const std::string emulator = pcmachine::emulator_program(GetParam());
         if (!installed(emulator)) GTEST_SKIP() << emulator << " is not installed";
         folder_ = dir_.str() + "/pc";
         ASSERT_EQ(run_process(built_file("tools/pcmachine/pcmachine"), {"create", folder_}).status, 0);

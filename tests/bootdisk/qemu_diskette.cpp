@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace bootdisk_test {
 
-bool have_qemu() { return std::system("command -v qemu-system-i386 >/dev/null 2>&1") == 0; }
+bool have_qemu() { return testsupport::installed("qemu-system-i386"); }
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -30,8 +31,7 @@ std::string row_through_monitor(pcmachine::BootLink& monitor, const std::filesys
     for (int attempt = 0; attempt < 300 && trimmed(text) != want; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         monitor.write_raw("pmemsave " + address + " 160 \"" + dump.string() + "\"\n");
-        std::ifstream in(dump, std::ios::binary);
-        std::string cells((std::istreambuf_iterator<char>(in)), {});
+        const std::string cells = testsupport::read_file(dump);
         text.clear();
         for (size_t i = 0; i + 1 < cells.size(); i += 2) text += cells[i];
     }

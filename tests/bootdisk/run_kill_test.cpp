@@ -15,19 +15,15 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tools/pcmachine/emulators/child_process.h"
+#include "tools/pcmachine/emulators/engine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::built_file;
 
-bool installed(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string emulator_program(const std::string& engine) {
-    return engine == "qemu" ? "qemu-system-i386" : engine;
-}
+using pcmachine::emulator_program;
+using testsupport::installed;
 
 // The children of a process, from /proc.
 std::vector<pid_t> children_of(pid_t pid) {

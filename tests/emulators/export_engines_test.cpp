@@ -19,10 +19,6 @@ namespace {
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-bool installed(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 ProcessResult pcmachine(const std::vector<std::string>& args) {
     return run_process(built_file("tools/pcmachine/pcmachine"), args);
 }

@@ -581,7 +581,7 @@ Png read_png(const fs::path& file) {
 // The picture as a renderer draws it: its size, and each state's colour
 // where its cells lie (a cell of two states in both halves).
 TEST_F(EveryState, ARendererDrawsEachStatesColourWhereItsCellsLie) {
-    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+    if (!testsupport::installed("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin)";
     const fs::path svg = tm.dir() / "surface.svg", png_file = tm.dir() / "surface.png";
     ASSERT_EQ(tracks(tm.dir(), {"--format", "svg", "--output", svg.string()}).status, 0);

@@ -11,6 +11,8 @@ namespace testsupport {
 
 std::vector<std::string> ProcessResult::err_lines() const { return lines(err); }
 
+bool installed(const std::string& program) { return !pcmachine::find_on_path(program).empty(); }
+
 // Through the child process of the emulator engines, so that the tests
 // start programs the one way pcmachine does.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,

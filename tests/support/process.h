@@ -20,6 +20,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& stdin_text = "",
                           const std::map<std::string, std::optional<std::string>>& env_changes = {});
 
+// Whether `program` is on $PATH, as the engines look it up.
+bool installed(const std::string& program);
+
 #ifdef PCMAINT_BINARY_DIR  // the test binaries know the build folder
 // An executable of this build, by its path below the build folder.
 inline std::string built_file(const std::string& relative) { return std::string(PCMAINT_BINARY_DIR) + "/" + relative; }
