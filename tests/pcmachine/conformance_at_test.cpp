@@ -45,7 +45,7 @@ TEST(ConformanceAt, TheAnswersAreWhatTheProgramsRelyOn) {
     o.d = drive(1024, 2);
     o.fpu = machine::FpuKind::none;
     const Answers a = probe_on(o);
-    const std::pair<const char*, const char*> expected[] = {
+    const testsupport::ProbeAnswer expected[] = {
         {"system.model", "v=FC"},
         {"system.rom-byte", "v=32"},
         // 08h: the highest cylinder is the count less 2, heads less 1, the drives.
@@ -67,13 +67,8 @@ TEST(ConformanceAt, TheAnswersAreWhatTheProgramsRelyOn) {
         {"int16.00.read", "ax=1E61"},
         {"int10.09.write", "cursor=1600 c2=1E51 c3=0720"},
     };
-    auto expect = [&](const char* probe, const char* answer) {
-        const auto it = a.find(probe);
-        ASSERT_NE(it, a.end()) << probe;
-        EXPECT_EQ(it->second, answer) << probe;
-    };
-    for (const auto& [probe, answer] : expected) expect(probe, answer);
-    for (const auto& [probe, answer] : testsupport::dos_console_answers) expect(probe, answer);
+    testsupport::expect_answers(a, expected);
+    testsupport::expect_answers(a, testsupport::dos_console_answers);
 }
 
 TEST(ConformanceAt, OnAnXtAMissingDriveStillGivesTheCountOfDrives) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "coprotest/coprotest.h"
+#include "folder/cmos_image.h"
 #include "platform/encodings.h"
 #include "tests/real_bios/qemu_run.h"
 
@@ -57,9 +58,7 @@ namespace {
 // The CMOS with the coprocessor not configured (bit 1 of 14h clear).
 std::array<uint8_t, 64> without_coprocessor(std::array<uint8_t, 64> cmos) {
     cmos[0x14] &= uint8_t(~0x02);
-    const uint16_t sum = platform::cmos::config_checksum(&cmos[platform::cmos::checksum_first]);
-    cmos[platform::cmos::checksum_high] = uint8_t(sum >> 8);
-    cmos[platform::cmos::checksum_high + 1] = uint8_t(sum);
+    folder::cmos::store_checksum(cmos);
     return cmos;
 }
 
@@ -94,7 +93,7 @@ TEST(CoprotestOnQemu, NotConfiguredIsReportedAndPrintedAsOnTheVirtualAt) {
     const std::vector<std::pair<uint8_t, uint8_t>> writes = {
         {0x14, (*o.cmos)[0x14]},
         {platform::cmos::checksum_high, (*o.cmos)[platform::cmos::checksum_high]},
-        {platform::cmos::checksum_high + 1, (*o.cmos)[platform::cmos::checksum_high + 1]},
+        {platform::cmos::checksum_low, (*o.cmos)[platform::cmos::checksum_low]},
     };
     realbios::QemuRun qemu = run_on_qemu(tm, "COPROTST.COM", printout_keys, "1", writes);
     EXPECT_EQ(qemu.result.exit_status, 2);

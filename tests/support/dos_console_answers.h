@@ -2,11 +2,18 @@
 // console and the boot diskette's DOS layer give alike (one set of rules
 // serves both): the tests of each hold its own answers to this table.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace testsupport {
 
-inline constexpr std::pair<const char*, const char*> dos_console_answers[] = {
+using ProbeAnswer = std::pair<const char*, const char*>;
+
+inline constexpr ProbeAnswer dos_console_answers[] = {
     // 02h keeps the cell's attribute.
     {"int21.02.output", "al=58 cursor=1601 cell=1E58"},
     // TAB, Backspace, CR, and the wrap after column 79.
@@ -35,5 +42,14 @@ inline constexpr std::pair<const char*, const char*> dos_console_answers[] = {
     {"int21.4C.exit", "end=exit-42"},
     {"system.restart", "end=restart"},
 };
+
+// Each probe of `expected` is in `got`, with that answer.
+inline void expect_answers(const std::map<std::string, std::string>& got, std::span<const ProbeAnswer> expected) {
+    for (const auto& [probe, answer] : expected) {
+        const auto it = got.find(probe);
+        ASSERT_NE(it, got.end()) << probe;
+        EXPECT_EQ(it->second, answer) << probe;
+    }
+}
 
 }  // namespace testsupport
