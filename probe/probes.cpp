@@ -462,6 +462,13 @@ constexpr Probe probes[] = {
     dos_scroll, dos_line_break, dos_line_break, dos_read_break, exit_code, restart,
 };
 static_assert(sizeof probes / sizeof probes[0] == catalogue_size, "one probe an entry of the catalogue");
+// A probe in a page break's place would report under the wrong names.
+constexpr bool breaks_line_up() {
+    for (int i = 0; i < catalogue_size; ++i)
+        if ((probes[i] == nullptr) != (catalogue[i].name == nullptr)) return false;
+    return true;
+}
+static_assert(breaks_line_up(), "the probes' page breaks where the catalogue has them");
 
 std::string_view trimmed(std::string_view tail) {
     while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
