@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -27,6 +31,40 @@ const std::string started = qemu_prelude + "printf 'RUN DISKPREP.COM\\n'; ";
 const std::string stay = "exec sleep 120";
 // DOSBox's drive C, where the test copy's screen file goes.
 const std::string dosbox_c = "c=\"$(dirname \"$2\")/c\"; ";
+
+// A folder, and a fake emulator of an engine first on $PATH: a shell
+// script that the engine starts in the emulator's place.
+struct FakeEmulator {
+    FakeEmulator(std::string engine, const std::string& script, const std::vector<std::string>& create = {})
+        : engine_(std::move(engine)) {
+        fs::create_directory(bin());
+        const fs::path fake = bin() / pcmachine::emulator_program(engine_);
+        testsupport::write_file(fake, "#!/bin/sh\n" + script + "\n");
+        fs::permissions(fake, fs::perms::owner_all);
+        std::vector<std::string> args = {"create", folder()};
+        args.insert(args.end(), create.begin(), create.end());
+        const auto r = testsupport::run_process(built_file("tools/pcmachine/pcmachine"), args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    fs::path bin() const { return dir.path() / "bin"; }
+    std::string folder() const { return dir.str() + "/pc"; }
+    // pcmachine run of `program` on the fake; `env` adds to or replaces
+    // PATH (the fake's folder first), TMPDIR and FAKE_OUT (a file for the fake).
+    testsupport::ProcessResult run(const std::string& program, const std::vector<std::string>& more,
+                                   const std::map<std::string, std::optional<std::string>>& env = {}) const {
+        std::vector<std::string> args = {"run", folder(), "--engine", engine_, program};
+        args.insert(args.end(), more.begin(), more.end());
+        std::map<std::string, std::optional<std::string>> all = {{"PATH", bin().string() + ":" + std::getenv("PATH")},
+                                                                 {"TMPDIR", dir.str()},
+                                                                 {"FAKE_OUT", dir.str() + "/fake.out"}};
+        for (const auto& [name, value] : env) all[name] = value;
+        return testsupport::run_process(built_file("tools/pcmachine/pcmachine"), args, "", all);
+    }
+    testsupport::TempDir dir;
+
+private:
+    std::string engine_;
+};
 
 struct Case {
     const char* name;
@@ -75,64 +113,27 @@ class HostileGuest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HostileGuest, IsNotBelieved) {
     const Case& c = GetParam();
-    testsupport::TempDir dir;
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directory(bin);
-    const fs::path fake = bin / pcmachine::emulator_program(c.engine);
-    testsupport::write_file(fake, "#!/bin/sh\n" + c.script + "\n");
-    fs::permissions(fake, fs::perms::owner_all);
-    const std::string folder = dir.str() + "/pc";
-    ASSERT_EQ(testsupport::run_process(built_file("tools/pcmachine/pcmachine"), {"create", folder}).status, 0);
-    std::map<std::string, std::optional<std::string>> env = {
-        {"PATH", bin.string() + ":" + std::getenv("PATH")}, {"TMPDIR", dir.str()}};
+    const FakeEmulator fake(c.engine, c.script);
+    std::map<std::string, std::optional<std::string>> env;
     if (c.limit) env["PCMAINT_RUN_LIMIT"] = c.limit;
-    const auto r = testsupport::run_process(built_file("tools/pcmachine/pcmachine"),
-                                            {"run", folder, "--engine", c.engine, "diskprep", "--keys", "x"}, "", env);
+    const auto r = fake.run("diskprep", {"--keys", "x"}, env);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, c.err);
     // The scratch folder went with the run.
-    for (const auto& e : fs::directory_iterator(dir.path()))
+    for (const auto& e : fs::directory_iterator(fake.dir.path()))
         EXPECT_NE(e.path().filename().string().rfind("pcmachine-run-", 0), 0u) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fakes, HostileGuest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
-namespace fs = std::filesystem;
-using testsupport::built_file;
-
-// A folder and a fake qemu-system-i386 first on $PATH.
-struct FakeQemu {
-    explicit FakeQemu(const std::string& script, const std::vector<std::string>& create = {}) {
-        fs::create_directory(bin());
-        testsupport::write_file(bin() / "qemu-system-i386", "#!/bin/sh\n" + script + "\n");
-        fs::permissions(bin() / "qemu-system-i386", fs::perms::owner_all);
-        std::vector<std::string> args = {"create", folder()};
-        args.insert(args.end(), create.begin(), create.end());
-        const auto r = testsupport::run_process(built_file("tools/pcmachine/pcmachine"), args);
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
-    fs::path bin() const { return dir.path() / "bin"; }
-    std::string folder() const { return dir.str() + "/pc"; }
-    testsupport::ProcessResult run(const std::vector<std::string>& more, const std::string& path) const {
-        std::vector<std::string> args = {"run", folder(), "--engine", "qemu", "diskprep"};
-        args.insert(args.end(), more.begin(), more.end());
-        return testsupport::run_process(built_file("tools/pcmachine/pcmachine"), args, "",
-                                        {{"PATH", path}, {"TMPDIR", dir.str()}, {"FAKE_OUT", dir.str() + "/fake.out"}});
-    }
-    testsupport::TempDir dir;
-};
 
 // The scratch copy of a sparse image keeps its holes: the fake reports the
 // blocks its drive image takes.
 TEST(RunScratch, TheCopyOfASparseImageStaysSparse) {
-    FakeQemu fake("for a; do case \"$a\" in *copy-0.img*) stat -c %b \"${a##*file=}\" > \"$FAKE_OUT\";; esac; done",
+    FakeEmulator fake("qemu", "for a; do case \"$a\" in *copy-0.img*) stat -c %b \"${a##*file=}\" > \"$FAKE_OUT\";; esac; done",
                   {"--drive", "c=1024x16x63"});
-    const auto r = fake.run({"--keys", "x"}, fake.bin().string() + ":" + std::getenv("PATH"));
+    const auto r = fake.run("diskprep", {"--keys", "x"});
     EXPECT_EQ(r.status, 70) << r.err;
     const std::string blocks = testsupport::read_file(fake.dir.path() / "fake.out");
     ASSERT_FALSE(blocks.empty()) << r.err;
@@ -142,11 +143,12 @@ TEST(RunScratch, TheCopyOfASparseImageStaysSparse) {
 // A run that cannot start its emulator (not installed: 69) marks no image
 // as written by an emulator and leaves its --screen file as it was.
 TEST(RunScratch, AnEmulatorThatNeverStartedWritesNothing) {
-    FakeQemu fake("exit 0");
+    FakeEmulator fake("qemu", "exit 0");
     const std::string screen = fake.dir.str() + "/screens.jsonl";
     testsupport::write_file(screen, "before\n");
     fs::create_directory(fake.dir.path() / "empty");
-    const auto r = fake.run({"--keys", "x", "--write", "--screen", screen}, (fake.dir.path() / "empty").string());
+    const auto r = fake.run("diskprep", {"--keys", "x", "--write", "--screen", screen},
+                            {{"PATH", (fake.dir.path() / "empty").string()}});
     EXPECT_EQ(r.status, 69) << r.err;
     EXPECT_EQ(r.err, "pcmachine: qemu-system-i386 is not installed (Debian package qemu-system-x86)\n");
     EXPECT_EQ(testsupport::read_file(screen), "before\n");
@@ -157,14 +159,8 @@ TEST(RunScratch, AnEmulatorThatNeverStartedWritesNothing) {
 // The diskette's menu takes a run number of 79 characters: one more is
 // refused before anything starts.
 TEST(RunScratch, TheDiskettesTailLimitIsSeventyNine) {
-    FakeQemu fake("exit 0");
-    const std::string path = fake.bin().string() + ":" + std::getenv("PATH");
-    auto coprotest = [&](size_t n) {
-        return testsupport::run_process(built_file("tools/pcmachine/pcmachine"),
-                                        {"run", fake.folder(), "--engine", "qemu", "coprotest", "--keys", "x", "--",
-                                         std::string(n, '7')},
-                                        "", {{"PATH", path}, {"TMPDIR", fake.dir.str()}});
-    };
+    const FakeEmulator fake("qemu", "exit 0");
+    auto coprotest = [&](size_t n) { return fake.run("coprotest", {"--keys", "x", "--", std::string(n, '7')}); };
     const auto at = coprotest(79);
     EXPECT_EQ(at.status, 70) << at.err;
     EXPECT_EQ(at.err, "pcmachine: qemu ended before the program did\n");
