@@ -2,6 +2,7 @@
 // the terminal restored after the program ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -31,7 +32,14 @@ TEST_F(TerminalRun, AFlushTakesEveryKeyTypedAhead) {
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.send("-l '2\rc\ryyy'");  // one write: the last three are type-ahead at the flush
     ASSERT_TRUE(s.wait_for("To cancel,  enter N.")) << s.capture();
-    EXPECT_EQ(row(s.capture(), 3), "");  // no answer typed in yet
+    // No answer typed in yet. The pane may show the question before the
+    // rows above it are drawn anew: row 3 is looked at once it is.
+    std::string screen = s.capture();
+    for (int i = 0; i < 200 && row(screen, 3) == "2 ----- Surface Analysis"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen = s.capture();
+    }
+    EXPECT_EQ(row(screen, 3), "");
     s.send("n Enter");
     ASSERT_TRUE(s.wait_for("Enter your choice:")) << s.capture();
     s.send("0 Enter");
